@@ -1,0 +1,602 @@
+#include "format/FormatSettings.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The classic currency placement codes as templates: '$' is the symbol, '1'
+// the amount and '-' the sign. The same tables serve to recognise a locale's
+// form and to render it.
+constexpr std::array<const char *, 4> kPositive = {"$1", "1$", "$ 1", "1 $"};
+constexpr std::array<const char *, 16> kNegative = {
+    "($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
+    "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+
+constexpr int kMaxSignificant = 15;
+constexpr int kMaxDecimals = 20; // more would only print zeros past the 15th digit
+
+// |v| as up to 15 significant decimal digits, correctly rounded from the
+// binary value: |v| = 0.d[0]d[1]... x 10^pointPos. No digits means zero.
+struct Digits {
+    char d[kMaxSignificant + 1];
+    int n = 0;
+    int pointPos = 0;
+    bool negative = false;
+};
+
+Digits digits15(double v)
+{
+    Digits r;
+    r.negative = std::signbit(v);
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v),
+                                   std::chars_format::scientific, kMaxSignificant - 1);
+    const char *p = buf;
+    const char *end = res.ptr;
+    while (p < end && *p != 'e') {
+        if (*p != '.')
+            r.d[r.n++] = *p;
+        ++p;
+    }
+    int exponent = 0;
+    if (p < end) {
+        ++p;
+        if (p < end && *p == '+')
+            ++p;
+        std::from_chars(p, end, exponent);
+    }
+    r.pointPos = exponent + 1;
+    while (r.n > 0 && r.d[r.n - 1] == '0')
+        --r.n;
+    return r;
+}
+
+// Rounds to `decimals` places, half away from zero. It works on the 15-digit
+// decimal text, not on the binary value, so 2.675 (stored as 2.67499999...)
+// gives 2.68 and 1.005 gives 1.01, as the user reading the number expects.
+void roundTo(Digits &x, int decimals)
+{
+    const int keep = x.pointPos + decimals;
+    if (keep >= x.n)
+        return;
+    if (keep < 0) {
+        x.n = 0;
+        return;
+    }
+    const bool up = x.d[keep] >= '5';
+    x.n = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && x.d[i] == '9')
+            --i;
+        if (i < 0) {
+            x.d[0] = '1';
+            x.n = 1;
+            ++x.pointPos;
+        } else {
+            ++x.d[i];
+            x.n = i + 1;
+        }
+    }
+    while (x.n > 0 && x.d[x.n - 1] == '0')
+        --x.n;
+}
+
+QChar digitAt(const Digits &x, int i)
+{
+    return QLatin1Char(i >= 0 && i < x.n ? x.d[i] : '0');
+}
+
+// The absolute value in fixed notation with exactly `decimals` decimals.
+void appendFixed(QString &out, const Digits &x, int decimals, QChar decimalSep, QChar groupSep)
+{
+    const int intDigits = std::max(x.pointPos, 1);
+    for (int i = 0; i < intDigits; ++i) {
+        if (i > 0 && !groupSep.isNull() && (intDigits - i) % 3 == 0)
+            out += groupSep;
+        out += x.pointPos > 0 ? digitAt(x, i) : QLatin1Char('0');
+    }
+    if (decimals > 0) {
+        out += decimalSep;
+        for (int i = 0; i < decimals; ++i)
+            out += digitAt(x, x.pointPos + i);
+    }
+}
+
+QString nonFinite(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+QString withoutFormatChars(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (c.category() != QChar::Other_Format) // bidi marks around symbols and signs
+            out += c;
+    return out;
+}
+
+QChar firstChar(const QString &s, QChar fallback)
+{
+    const QString clean = withoutFormatChars(s);
+    return clean.isEmpty() ? fallback : clean.front();
+}
+
+bool isMinus(QChar c)
+{
+    return c == QLatin1Char('-') || c == QChar(0x2212);
+}
+
+// A currency string the locale renders, reduced to the tables' alphabet.
+// Also counts the decimals of the amount.
+QString currencyShape(const QString &probe, const QString &symbol, QChar decimalSep, int *decimals)
+{
+    const QString s = withoutFormatChars(probe);
+    const QString sym = withoutFormatChars(symbol);
+    QString shape;
+    bool afterPoint = false;
+    *decimals = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s.at(i);
+        if (!sym.isEmpty() && QStringView(s).mid(i).startsWith(sym)) {
+            shape += QLatin1Char('$');
+            i += sym.size();
+            continue;
+        }
+        if (c.isDigit() || c == decimalSep) {
+            if (!shape.endsWith(QLatin1Char('1')))
+                shape += QLatin1Char('1');
+            if (c == decimalSep)
+                afterPoint = true;
+            else if (afterPoint)
+                ++*decimals;
+        } else if (isMinus(c)) {
+            shape += QLatin1Char('-');
+        } else if (c.isSpace()) {
+            if (!shape.endsWith(QLatin1Char(' ')))
+                shape += QLatin1Char(' ');
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            shape += c;
+        }
+        ++i;
+    }
+    return shape.trimmed();
+}
+
+template <std::size_t N>
+int codeOf(const std::array<const char *, N> &table, const QString &shape)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (shape == QLatin1String(table[i]))
+            return int(i);
+    return -1;
+}
+
+// A short date pattern with numeric, zero-padded day and month and a
+// four-digit year, keeping the locale's order and separators. Empty when the
+// pattern has no plain day, month and year.
+QString normaliseDatePattern(const QString &pattern)
+{
+    QString out;
+    bool day = false, month = false, year = false;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c.category() == QChar::Other_Format) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype end = close < 0 ? pattern.size() : close + 1;
+            out += QStringView(pattern).mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+            qsizetype run = 0;
+            while (i + run < pattern.size() && pattern.at(i + run) == c)
+                ++run;
+            i += run;
+            if (c == QLatin1Char('d')) {
+                if (run > 2) // a weekday name
+                    return {};
+                out += QLatin1String("dd");
+                day = true;
+            } else if (c == QLatin1Char('M')) {
+                out += QLatin1String("MM");
+                month = true;
+            } else {
+                out += QLatin1String("yyyy");
+                year = true;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return day && month && year ? out : QString();
+}
+
+// The first character of the pattern that is not part of a field.
+QChar patternSeparator(const QString &pattern)
+{
+    bool quoted = false;
+    for (QChar c : pattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter())
+            return c;
+    }
+    return QLatin1Char('/');
+}
+
+const QString &datePattern(const FormatSettings &fs)
+{
+    static const QString fallback = QStringLiteral("dd/MM/yyyy");
+    return fs.shortDateFormat.isEmpty() ? fallback : fs.shortDateFormat;
+}
+
+void appendPadded(QString &out, int value, int width)
+{
+    if (value < 0) {
+        out += QLatin1Char('-');
+        value = -value;
+    }
+    char buf[12];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    for (auto len = res.ptr - buf; len < width; ++len)
+        out += QLatin1Char('0');
+    out += QLatin1String(buf, res.ptr - buf);
+}
+
+} // namespace
+
+FormatSettings FormatSettings::brazilian()
+{
+    FormatSettings fs;
+    fs.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
+    fs.decimalSeparator = QLatin1Char(',');
+    fs.thousandSeparator = QLatin1Char('.');
+    fs.currencyString = QStringLiteral("R$");
+    fs.currencyFormat = 2;
+    fs.negCurrFormat = 9;
+    fs.currencyDecimals = 2;
+    fs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    fs.dateSeparator = QLatin1Char('/');
+    return fs;
+}
+
+FormatSettings FormatSettings::fromLocale(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return brazilian();
+    if (locale.language() == QLocale::Portuguese && locale.territory() == QLocale::Brazil) {
+        // Qt's data writes negative reais as "R$ -1,00"; our users know
+        // "-R$ 1,00", so Brazil keeps its own settings.
+        FormatSettings fs = brazilian();
+        fs.locale = locale;
+        return fs;
+    }
+    FormatSettings fs;
+    fs.locale = locale;
+    fs.decimalSeparator = firstChar(locale.decimalPoint(), QLatin1Char('.'));
+    fs.thousandSeparator = firstChar(locale.groupSeparator(), QLatin1Char(','));
+    fs.currencyString = locale.currencySymbol();
+
+    // Where the locale puts symbol, blank and sign, read off its own rendering.
+    int decimals = 2;
+    const QString positive = currencyShape(locale.toCurrencyString(1.0), fs.currencyString,
+                                           fs.decimalSeparator, &decimals);
+    fs.currencyDecimals = decimals;
+    int ignored = 0;
+    const QString negative = currencyShape(locale.toCurrencyString(-1.0), fs.currencyString,
+                                           fs.decimalSeparator, &ignored);
+    const int posCode = codeOf(kPositive, positive);
+    const qsizetype sym = positive.indexOf(QLatin1Char('$'));
+    const bool before = sym >= 0 && sym < positive.indexOf(QLatin1Char('1'));
+    const bool spaced = positive.contains(QLatin1Char(' '));
+    fs.currencyFormat = posCode >= 0 ? posCode : (before ? (spaced ? 2 : 0) : (spaced ? 3 : 1));
+    const int negCode = codeOf(kNegative, negative);
+    fs.negCurrFormat = negCode >= 0 ? negCode : (before ? (spaced ? 9 : 1) : (spaced ? 8 : 5));
+
+    fs.shortDateFormat = normaliseDatePattern(locale.dateFormat(QLocale::ShortFormat));
+    if (fs.shortDateFormat.isEmpty())
+        fs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    fs.dateSeparator = patternSeparator(fs.shortDateFormat);
+    return fs;
+}
+
+FormatSettings FormatSettings::fromSystem()
+{
+    return fromLocale(QLocale::system());
+}
+
+namespace {
+FormatSettings &globalSettings()
+{
+    static FormatSettings settings = FormatSettings::fromSystem();
+    return settings;
+}
+} // namespace
+
+const FormatSettings &FormatSettings::global()
+{
+    return globalSettings();
+}
+
+void FormatSettings::setGlobal(const FormatSettings &settings)
+{
+    globalSettings() = settings;
+}
+
+namespace Format {
+
+QString money(double value, const FormatSettings &fs, int decimals)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (decimals < 0)
+        decimals = fs.currencyDecimals;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    Digits x = digits15(value);
+    roundTo(x, decimals);
+    const bool negative = x.negative && x.n > 0; // no "-R$ 0,00"
+    const char *shape = negative
+        ? kNegative[unsigned(fs.negCurrFormat) < kNegative.size() ? fs.negCurrFormat : 1]
+        : kPositive[unsigned(fs.currencyFormat) < kPositive.size() ? fs.currencyFormat : 0];
+    QString out;
+    out.reserve(fs.currencyString.size() + 24);
+    for (const char *p = shape; *p; ++p) {
+        if (*p == '$')
+            out += fs.currencyString;
+        else if (*p == '1')
+            appendFixed(out, x, decimals, fs.decimalSeparator, fs.thousandSeparator);
+        else
+            out += QLatin1Char(*p);
+    }
+    return out;
+}
+
+QString decimal(double value, const FormatSettings &fs)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    Digits x = digits15(value);
+    roundTo(x, 2);
+    QString out;
+    out.reserve(24);
+    if (x.negative && x.n > 0)
+        out += QLatin1Char('-');
+    appendFixed(out, x, 2, fs.decimalSeparator, fs.thousandSeparator);
+    return out;
+}
+
+QString general(double value, const FormatSettings &fs)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    const Digits x = digits15(value);
+    if (x.n == 0)
+        return QStringLiteral("0");
+    QString out;
+    out.reserve(24);
+    if (x.negative)
+        out += QLatin1Char('-');
+    const int e = x.pointPos;
+    if (e >= -3 && e <= 15) {
+        if (e <= 0) {
+            out += QLatin1Char('0');
+            out += fs.decimalSeparator;
+            for (int i = e; i < 0; ++i)
+                out += QLatin1Char('0');
+            out += QLatin1String(x.d, x.n);
+        } else {
+            for (int i = 0; i < e; ++i)
+                out += digitAt(x, i);
+            if (x.n > e) {
+                out += fs.decimalSeparator;
+                out += QLatin1String(x.d + e, x.n - e);
+            }
+        }
+    } else {
+        out += QLatin1Char(x.d[0]);
+        if (x.n > 1) {
+            out += fs.decimalSeparator;
+            out += QLatin1String(x.d + 1, x.n - 1);
+        }
+        out += QLatin1Char('E');
+        appendPadded(out, e - 1, 1);
+    }
+    return out;
+}
+
+QString shortDate(const QDate &date, const FormatSettings &fs)
+{
+    if (!date.isValid())
+        return {};
+    const QString &pattern = datePattern(fs);
+    // The pattern's own separator stands for the date separator in force.
+    const QChar separator = patternSeparator(pattern);
+    QString out;
+    out.reserve(pattern.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\'')) {
+            if (quoted && i + 1 < pattern.size() && pattern.at(i + 1) == c) {
+                out += c;
+                i += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        if (!quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'))) {
+            while (i + run < pattern.size() && pattern.at(i + run) == c)
+                ++run;
+            if (c == QLatin1Char('d'))
+                appendPadded(out, date.day(), int(run));
+            else if (c == QLatin1Char('M'))
+                appendPadded(out, date.month(), int(run));
+            else if (run == 2)
+                appendPadded(out, ((date.year() % 100) + 100) % 100, 2);
+            else
+                appendPadded(out, date.year(), 4);
+        } else if (!quoted && c == separator && !fs.dateSeparator.isNull()) {
+            out += fs.dateSeparator;
+        } else {
+            out += c;
+        }
+        i += run;
+    }
+    return out;
+}
+
+std::optional<double> parseNumber(const QString &text, const FormatSettings &fs)
+{
+    const QStringView s = QStringView(text).trimmed();
+    // An ASCII copy with '.' for std::from_chars, which ignores the C locale.
+    std::string ascii;
+    ascii.reserve(std::size_t(s.size()) + 1);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || isMinus(s[i]))) {
+        negative = s[i] != QLatin1Char('+');
+        ++i;
+    }
+    auto takeDigits = [&] {
+        int n = 0;
+        for (; i < s.size() && s[i].isDigit(); ++i, ++n)
+            ascii += char('0' + s[i].digitValue());
+        return n;
+    };
+    int mantissa = takeDigits();
+    if (i < s.size() && s[i] == fs.decimalSeparator) {
+        ascii += '.';
+        ++i;
+        mantissa += takeDigits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        ascii += 'e';
+        ++i;
+        if (i < s.size() && (s[i] == QLatin1Char('+') || isMinus(s[i]))) {
+            if (s[i] != QLatin1Char('+'))
+                ascii += '-';
+            ++i;
+        }
+        if (takeDigits() == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    double value = 0;
+    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    // Out of range either way (1E999, 1E-999) is no number a field can hold.
+    if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size() || !std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// Day, month and year in the order of the short date pattern, separated by
+// the locale's separator or any of "/", "-", "."; one or two digits for day
+// and month. The year has four digits, or two taken in 1950..2049 (49 ->
+// 2049, 50 -> 1950). Day and month alone mean that date in the current year.
+std::optional<QDate> parseDate(const QString &text, const FormatSettings &fs)
+{
+    const QString &pattern = datePattern(fs);
+    char order[3] = {'d', 'M', 'y'};
+    {
+        char found[3];
+        int n = 0;
+        bool quoted = false;
+        for (QChar c : pattern) {
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            const char l = char(c.toLatin1());
+            if (!quoted && (l == 'd' || l == 'M' || l == 'y') && std::find(found, found + n, l) == found + n && n < 3)
+                found[n++] = l;
+        }
+        if (n == 3)
+            std::copy(found, found + 3, order);
+    }
+    // Some patterns end in a separator ("yyyy. MM. dd.").
+    const bool trailingSeparator = !pattern.back().isLetter() && pattern.back() != QLatin1Char('\'');
+    auto isSeparator = [&](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')
+            || c == fs.dateSeparator;
+    };
+
+    const QStringView s = QStringView(text).trimmed();
+    int values[3];
+    int lengths[3];
+    int count = 0;
+    qsizetype i = 0;
+    while (true) {
+        int value = 0, length = 0;
+        for (; i < s.size() && s[i].isDigit(); ++i, ++length) {
+            if (length == 4)
+                return std::nullopt;
+            value = value * 10 + s[i].digitValue();
+        }
+        if (length == 0)
+            return std::nullopt;
+        values[count] = value;
+        lengths[count] = length;
+        ++count;
+        if (i == s.size())
+            break;
+        if (!isSeparator(s[i]))
+            return std::nullopt;
+        for (++i; i < s.size() && s[i].isSpace(); ++i) {
+        }
+        if (i == s.size()) {
+            if (!trailingSeparator)
+                return std::nullopt;
+            break;
+        }
+        if (count == 3)
+            return std::nullopt;
+    }
+    if (count < 2)
+        return std::nullopt;
+
+    int day = 0, month = 0, year = QDate::currentDate().year();
+    int field = 0;
+    for (char f : order) {
+        if (f == 'y' && count == 2)
+            continue;
+        const int v = values[field];
+        const int len = lengths[field];
+        ++field;
+        if (f == 'y') {
+            if (len == 2)
+                year = v < 50 ? 2000 + v : 1900 + v;
+            else if (len == 4)
+                year = v;
+            else
+                return std::nullopt;
+        } else if (len > 2) {
+            return std::nullopt;
+        } else if (f == 'd') {
+            day = v;
+        } else {
+            month = v;
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+} // namespace Format

@@ -1,0 +1,42 @@
+#include "store/SqliteConnection.h"
+
+#include "store/StoreError.h"
+
+#include <sqlite3.h>
+
+SqliteConnection::~SqliteConnection()
+{
+    disconnect();
+}
+
+void SqliteConnection::connect()
+{
+    if (m_db)
+        return;
+    // Read-write without CREATE: a path that vanished must not turn into an
+    // empty file that every later start would open as it is.
+    const QByteArray path = m_path.toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE,
+                                   m_vfs.isEmpty() ? nullptr : m_vfs.constData());
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw AppError(message);
+    }
+    m_db = db;
+}
+
+void SqliteConnection::disconnect()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QString SqliteConnection::lastErrorMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+
+// The connection to the database file: default settings, autocommit, no
+// busy timeout, UTF-8. A statement that meets another program's lock fails
+// at once.
+class SqliteConnection final {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    void setDatabase(const QString &path) { m_path = path; }
+    const QString &database() const { return m_path; }
+    // Tests choose a VFS of their own; empty means the default one.
+    void setVfsName(const QByteArray &name) { m_vfs = name; }
+
+    // Opens the existing file for reading and writing (read only when the
+    // file is write-protected). Never creates a file. Throws AppError with
+    // the engine's message.
+    void connect();
+    void disconnect();
+    bool connected() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+
+    QString lastErrorMessage() const;
+
+private:
+    QString m_path;
+    QByteArray m_vfs;
+    sqlite3 *m_db = nullptr;
+};
