@@ -17,6 +17,9 @@ namespace {
 constexpr char MaxDigits[] = "179769313486231";
 constexpr int MaxExponent = 308;
 
+// 30/12/1899, day 0: a stored date that comes out as this one is no date.
+constexpr qint64 ZeroDateJulianDay = 2415019;
+
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A double as fifteen significant digits (trailing zeros dropped) and the
@@ -138,7 +141,7 @@ std::optional<QDate> dateOf(int year, int month, int day)
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
     const QDate d(year, month, day);
-    if (!d.isValid() || d == QDate(1899, 12, 30))
+    if (!d.isValid() || d.toJulianDay() == ZeroDateJulianDay)
         return std::nullopt;
     return d;
 }

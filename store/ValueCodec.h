@@ -15,26 +15,39 @@ namespace ValueCodec {
 
 // The double nearest to the value rounded to 15 significant digits: what a
 // 15-digit literal denotes. NaN and infinities come back unchanged.
+// A value whose rounding would pass the largest double gives
+// ±1.79769313486231E308 instead, so that nothing finite turns infinite.
 double round15(double v);
 
 // Number literal: "2", "0.5", "0.0001", "1E-5", "1.5E-7", "1E15", "-2.5".
+// NaN gives "NULL"; infinities give "9e999" and "-9e999", which the engine
+// stores as infinite REALs (and which read back as 0, being no number text).
 QString numberLiteral(double v);
 // Date literal with its quotes: "'2013-03-05'".
+// Only years 1 to 9999 have a 'yyyy-mm-dd' form; other dates and an invalid
+// date give "NULL".
 QString dateLiteral(const QDate &d);
-// The date text the literal holds, without quotes: "2013-03-05".
+// The date text the literal holds, without quotes: "2013-03-05"; empty when
+// the literal would be NULL.
 QByteArray dateText(const QDate &d);
 // Text literal: single-quoted, inner quotes doubled.
 QString textLiteral(const QString &t);
 // The literal of one field of a record, "NULL" for a null field.
 QString fieldLiteral(const CostRecord &r, Field f);
 
-// Readers for values stored as text.
+// Readers for values stored as text. None of them throws or allocates for
+// ordinary values, and any byte sequence is safe.
+// A number text too large for a double (1e999) is unreadable and gives 0;
+// trailing blanks are ignored. The result is rounded with round15.
 double numberFromText(const char *utf8, int length);
 inline double numberFromText(const QByteArray &s) { return numberFromText(s.constData(), int(s.size())); }
-// nullopt means the field is null (unreadable, or the zero date).
+// nullopt means the field is null (unreadable, the zero date, or a year
+// outside 1..9999).
 std::optional<QDate> dateFromText(const char *utf8, int length);
 inline std::optional<QDate> dateFromText(const QByteArray &s) { return dateFromText(s.constData(), int(s.size())); }
-// Invalid UTF-8 is replaced, never rejected.
+// Invalid UTF-8 is replaced, never rejected. A text longer than a record
+// holds keeps its first 510 characters (never splitting a surrogate pair);
+// the result is never a null QString.
 QString textFromStored(const char *utf8, int length);
 
 } // namespace ValueCodec

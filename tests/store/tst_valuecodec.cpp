@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -94,7 +95,7 @@ public:
         const QByteArray path = m_dir.filePath(QStringLiteral("calc.db")).toUtf8();
         if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
             return;
-        m_ok = exec(CreateCalc);
+        m_ok = exec(QByteArray(CreateCalc));
     }
     ~CalcFile() { sqlite3_close(m_db); }
     CalcFile(const CalcFile &) = delete;
@@ -529,7 +530,7 @@ void TestValueCodec::readersSurviveAnyBytes()
     QRandomGenerator rng(41338);
     for (int i = 0; i < 50000; ++i) {
         const int length = i % 50 == 0 ? int(rng.bounded(200, 600)) : int(rng.bounded(0, 24));
-        std::vector<char> bytes(size_t(length));
+        std::vector<char> bytes(static_cast<size_t>(length));
         for (char &b : bytes) {
             b = rng.bounded(4) == 0 ? char(rng.bounded(256))
                                     : alphabet[rng.bounded(int(sizeof alphabet - 1))];

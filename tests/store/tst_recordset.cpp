@@ -1,0 +1,629 @@
+#include "format/FormatSettings.h"
+#include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreError.h"
+#include "tests/support/TestDb.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<WriteFailure>)
+
+namespace {
+
+// The record set as the cost window wires it: every save and delete writes
+// through at once.
+struct Fixture {
+    TestDb db;
+    SqliteConnection connection;
+    std::unique_ptr<RecordSet> rs;
+    QList<WriteFailure> failures;
+
+    Fixture() { reopen(); }
+
+    void reopen()
+    {
+        rs.reset();
+        connection.disconnect();
+        connection.setDatabase(db.path());
+        connection.connect();
+        rs = std::make_unique<RecordSet>();
+        rs->setConnection(&connection);
+        rs->afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+        rs->afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+        QObject::connect(rs.get(), &RecordSet::writeFailed, rs.get(),
+                         [this](const QList<WriteFailure> &f) { failures += f; });
+        rs->open();
+    }
+
+    void addRecord(const QString &fornecedor, double peso)
+    {
+        rs->insert();
+        rs->setString(Field::Fornecedor, fornecedor);
+        rs->setFloat(Field::PesoPeca, peso);
+        rs->post();
+    }
+};
+
+QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestRecordSet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { FormatSettings::setGlobal(FormatSettings::brazilian()); }
+
+    void emptyDatabaseOpensEmptyAndEditInserts();
+    void idsComeFromTheEngineAndAreNeverReused();
+    void insertEditDeleteRoundTripThroughTheFile();
+    void emptyTextAndNullAreDistinctAndBothFoundAgain();
+    void textsAreStoredLiterally_data();
+    void textsAreStoredLiterally();
+    void insertNamesOnlyTheFieldsThatGotAValue();
+    void cancelAndDeleteOfANewRecordWriteNothing();
+    void insertPlacesTheRecordBeforeTheCurrentOne();
+    void commandErrorsCarryTheirMessages();
+    void eventsArriveInOrderAroundInsertAndPost();
+    void saveOrDropBeforeMoves();
+    void editorHookCanStopASave();
+    void unchangedEditSendsNoStatement();
+    void lockedFileKeepsTheChangePendingAndSendsItOnce();
+    void rowChangedOrDeletedByAnotherProgramIsReported_data();
+    void rowChangedOrDeletedByAnotherProgramIsReported();
+    void valuesTheProgramDidNotWriteLoadButDoNotMatch();
+    void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord_data();
+    void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord();
+    void sortSavesAModifiedEditAndRepeatsAreNoOps();
+    void savedRecordsTakeTheirPlaceInTheSortOrder();
+    void locateFollowsTheFieldType_data();
+    void locateFollowsTheFieldType();
+    void bookmarksReturnToTheRecord();
+    void quietControlsNotifyOnceAtTheEnd();
+};
+
+void TestRecordSet::emptyDatabaseOpensEmptyAndEditInserts()
+{
+    Fixture f;
+    QVERIFY(f.rs->isEmpty());
+    QCOMPARE(f.rs->recNo(), -1);
+    QCOMPARE(f.rs->state(), DataSetState::Browse);
+    QVERIFY(f.rs->isNull(Field::Fornecedor));
+
+    QStringList events;
+    f.rs->beforeInsert = [&](RecordSet &) { events << QStringLiteral("before"); };
+    f.rs->afterInsert = [&](RecordSet &) { events << QStringLiteral("after"); };
+    f.rs->edit();
+    QCOMPARE(f.rs->state(), DataSetState::Insert);
+    QCOMPARE(events, QStringList({QStringLiteral("before"), QStringLiteral("after")}));
+    QCOMPARE(f.rs->recordCount(), 1);
+    QVERIFY(!f.rs->modified());
+}
+
+void TestRecordSet::idsComeFromTheEngineAndAreNeverReused()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    QCOMPARE(f.rs->asInteger(), 3);
+    QCOMPARE(f.rs->state(), DataSetState::Browse);
+    QVERIFY(!f.rs->modified());
+    f.rs->deleteRecord();
+    QCOMPARE(f.db.rowCount(), 0);
+    f.addRecord(QStringLiteral("B"), 2);
+    QCOMPARE(f.rs->asInteger(), 4);
+    QCOMPARE(f.rs->pendingCount(), 0);
+}
+
+void TestRecordSet::insertEditDeleteRoundTripThroughTheFile()
+{
+    Fixture f;
+    f.rs->insert();
+    f.rs->setString(Field::Fornecedor, QStringLiteral("Ouro Fino"));
+    f.rs->setString(Field::Referencia, QStringLiteral("AN-01"));
+    f.rs->setDate(QDate(2013, 3, 5));
+    f.rs->setFloat(Field::CotacaoOuro, 100);
+    f.rs->setFloat(Field::PesoPeca, 1.0 / 3.0);
+    f.rs->post();
+    f.addRecord(QStringLiteral("Prata & Cia"), 2);
+
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT DataCad FROM calc WHERE Id = 3")).toString(),
+             QStringLiteral("2013-03-05"));
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Id = 3")).toDouble(), 0.333333333333333);
+
+    // Edit the first one again (now last: B went in before it): the update
+    // finds its row by the Id it learnt and the stored values.
+    f.rs->last();
+    f.rs->edit();
+    f.rs->setFloat(Field::CotacaoOuro, 120.5);
+    f.rs->clearField(Field::Referencia);
+    f.rs->post();
+    QVERIFY(f.failures.isEmpty());
+
+    f.reopen();
+    QCOMPARE(f.rs->recordCount(), 2);
+    f.rs->first();
+    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("Ouro Fino"));
+    QCOMPARE(f.rs->asFloat(Field::CotacaoOuro), 120.5);
+    QVERIFY(f.rs->isNull(Field::Referencia));
+    QCOMPARE(f.rs->asDate(), QDate(2013, 3, 5));
+    QCOMPARE(f.rs->asFloat(Field::PesoPeca), 0.333333333333333);
+
+    f.rs->next();
+    f.rs->deleteRecord();
+    f.reopen();
+    QCOMPARE(f.rs->recordCount(), 1);
+    QCOMPARE(f.db.rowCount(), 1);
+}
+
+void TestRecordSet::emptyTextAndNullAreDistinctAndBothFoundAgain()
+{
+    Fixture f;
+    f.rs->insert();
+    f.rs->setString(Field::Fornecedor, QString());
+    f.rs->setString(Field::Referencia, QStringLiteral("x"));
+    f.rs->clearField(Field::Referencia);
+    f.rs->post();
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT typeof(Fornecedor) FROM calc")).toString(), QStringLiteral("text"));
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT typeof(Referencia) FROM calc")).toString(), QStringLiteral("null"));
+
+    f.reopen();
+    QVERIFY(!f.rs->isNull(Field::Fornecedor));
+    QVERIFY(f.rs->isNull(Field::Referencia));
+    // The update's row condition must find '' with = and NULL with IS NULL.
+    f.rs->edit();
+    f.rs->setFloat(Field::PesoPeca, 7);
+    f.rs->post();
+    QVERIFY(f.failures.isEmpty());
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 7.0);
+    f.rs->deleteRecord();
+    QVERIFY(f.failures.isEmpty());
+    QCOMPARE(f.db.rowCount(), 0);
+}
+
+void TestRecordSet::textsAreStoredLiterally_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("apostrophe") << QStringLiteral("D'Ouro") << QStringLiteral("D'Ouro");
+    QTest::newRow("accents") << QStringLiteral("Referência Ção") << QStringLiteral("Referência Ção");
+    QTest::newRow("sql fragment") << QStringLiteral("x'); DROP TABLE calc; --")
+                                  << QStringLiteral("x'); DROP TABLE calc; --");
+    QTest::newRow("blanks kept") << QStringLiteral("  a  ") << QStringLiteral("  a  ");
+    QTest::newRow("600 characters") << QString(600, QLatin1Char('z')) << QString(510, QLatin1Char('z'));
+}
+
+void TestRecordSet::textsAreStoredLiterally()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    Fixture f;
+    f.addRecord(text, 1);
+    QCOMPARE(f.rs->asString(Field::Fornecedor), expected);
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), expected);
+    f.reopen();
+    QCOMPARE(f.rs->asString(Field::Fornecedor), expected);
+    // ...and its own row condition finds it again.
+    f.rs->deleteRecord();
+    QVERIFY(f.failures.isEmpty());
+    QCOMPARE(f.db.rowCount(), 0);
+}
+
+void TestRecordSet::insertNamesOnlyTheFieldsThatGotAValue()
+{
+    Fixture f;
+    f.rs->insert();
+    f.rs->setFloat(Field::MargemLucro, 2);
+    f.rs->clearField(Field::PesoPeca); // set to null counts as given
+    f.rs->post();
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE MargemLucro = 2 AND PesoPeca IS NULL")).toInt(), 1);
+
+    // A new record saved without any value still becomes a row.
+    f.rs->insert();
+    f.rs->post();
+    QVERIFY(f.failures.isEmpty());
+    QCOMPARE(f.db.rowCount(), 2);
+    QCOMPARE(f.rs->asInteger(), 4);
+}
+
+void TestRecordSet::cancelAndDeleteOfANewRecordWriteNothing()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    int deletes = 0;
+    auto writeThrough = f.rs->afterDelete;
+    f.rs->afterDelete = [&](RecordSet &r) { ++deletes; writeThrough(r); };
+
+    f.rs->insert();
+    f.rs->setString(Field::Fornecedor, QStringLiteral("novo"));
+    f.rs->cancel();
+    QCOMPARE(f.rs->recordCount(), 1);
+    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("A"));
+
+    f.rs->insert();
+    f.rs->setString(Field::Fornecedor, QStringLiteral("novo"));
+    f.rs->deleteRecord();
+    QCOMPARE(deletes, 0);
+    QCOMPARE(f.rs->state(), DataSetState::Browse);
+    QCOMPARE(f.rs->recordCount(), 1);
+    QCOMPARE(f.db.rowCount(), 1);
+}
+
+void TestRecordSet::insertPlacesTheRecordBeforeTheCurrentOne()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    f.addRecord(QStringLiteral("B"), 2); // inserted before A
+    QCOMPARE(f.rs->recordAt(0).text(Field::Fornecedor), QStringLiteral("B"));
+    f.rs->last();
+    f.addRecord(QStringLiteral("C"), 3); // before A, the last
+    QStringList order;
+    for (int i = 0; i < f.rs->recordCount(); ++i)
+        order << f.rs->recordAt(i).text(Field::Fornecedor);
+    QCOMPARE(order, QStringList({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+    // The next opening shows them in Id order.
+    f.reopen();
+    order.clear();
+    for (int i = 0; i < f.rs->recordCount(); ++i)
+        order << f.rs->recordAt(i).text(Field::Fornecedor);
+    QCOMPARE(order, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+}
+
+void TestRecordSet::commandErrorsCarryTheirMessages()
+{
+    Fixture f;
+    QCOMPARE(messageOf([&] { f.rs->deleteRecord(); }),
+             QStringLiteral("Cannot perform this operation on an empty dataset"));
+    f.addRecord(QStringLiteral("A"), 1);
+    QCOMPARE(messageOf([&] { f.rs->setFloat(Field::PesoPeca, 5); }),
+             QStringLiteral("Dataset not in edit or insert mode"));
+    QCOMPARE(f.rs->asFloat(Field::PesoPeca), 1.0);
+    QVERIFY(!f.rs->modified());
+}
+
+void TestRecordSet::eventsArriveInOrderAroundInsertAndPost()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    QStringList log;
+    auto writeThrough = f.rs->afterPost;
+    f.rs->beforeInsert = [&](RecordSet &r) {
+        log << QStringLiteral("beforeInsert rows=%1 state=%2").arg(f.db.rowCount()).arg(int(r.state()));
+    };
+    f.rs->afterInsert = [&](RecordSet &r) {
+        log << QStringLiteral("afterInsert new=%1").arg(r.isNewRow(r.recNo()));
+        r.setString(Field::Fornecedor, QStringLiteral("carried")); // sets the modified flag
+    };
+    f.rs->afterPost = [&](RecordSet &r) {
+        log << QStringLiteral("afterPost state=%1").arg(int(r.state()));
+        writeThrough(r);
+    };
+
+    // A modified edit is saved and written before BeforeInsert runs.
+    f.rs->edit();
+    f.rs->setFloat(Field::PesoPeca, 9);
+    f.rs->insert();
+    QVERIFY(f.rs->modified());
+    QCOMPARE(log, QStringList({QStringLiteral("afterPost state=1"),
+                               QStringLiteral("beforeInsert rows=1 state=1"),
+                               QStringLiteral("afterInsert new=1")}));
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 9.0);
+
+    // A new record that received carried values counts as modified: Insert saves it.
+    log.clear();
+    f.rs->insert();
+    QCOMPARE(log.first(), QStringLiteral("afterPost state=1"));
+    QCOMPARE(f.db.rowCount(), 2);
+
+    // An unmodified edit is dropped: nothing written, no AfterPost.
+    f.rs->cancel();
+    log.clear();
+    f.rs->edit();
+    f.rs->insert();
+    QCOMPARE(log.first(), QStringLiteral("beforeInsert rows=2 state=1"));
+}
+
+void TestRecordSet::saveOrDropBeforeMoves()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    f.addRecord(QStringLiteral("B"), 2);
+    f.rs->first(); // B
+    f.rs->edit();
+    f.rs->setFloat(Field::PesoPeca, 22);
+    f.rs->next(); // saved and written before the move
+    QCOMPARE(f.rs->state(), DataSetState::Browse);
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = 'B'")).toDouble(), 22.0);
+
+    f.rs->edit();
+    f.rs->prior(); // unmodified edit dropped
+    QCOMPARE(f.rs->state(), DataSetState::Browse);
+    QCOMPARE(f.rs->recordAt(0).text(Field::Fornecedor), QStringLiteral("B"));
+
+    // Moving past either end sets the flags without leaving the list.
+    f.rs->prior();
+    QVERIFY(f.rs->bof());
+    f.rs->last();
+    f.rs->next();
+    QVERIFY(f.rs->eof());
+    QCOMPARE(f.rs->recNo(), 1);
+}
+
+void TestRecordSet::editorHookCanStopASave()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    bool refuse = true;
+    f.rs->updateRecord = [&] {
+        if (refuse)
+            throw AbortError();
+    };
+    f.rs->edit();
+    f.rs->setFloat(Field::PesoPeca, 5);
+    QVERIFY_THROWS_EXCEPTION(AbortError, f.rs->post());
+    QCOMPARE(f.rs->state(), DataSetState::Edit);
+    QVERIFY_THROWS_EXCEPTION(AbortError, f.rs->insert());
+    QCOMPARE(f.rs->state(), DataSetState::Edit);
+    QCOMPARE(f.rs->asFloat(Field::PesoPeca), 5.0);
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 1.0);
+    refuse = false;
+    f.rs->post();
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 5.0);
+}
+
+void TestRecordSet::unchangedEditSendsNoStatement()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    // With the file locked any statement would fail; none is sent.
+    f.db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    f.rs->edit();
+    f.rs->setFloat(Field::PesoPeca, 1); // same value
+    f.rs->post();
+    f.db.exec(QStringLiteral("COMMIT"));
+    QVERIFY(f.failures.isEmpty());
+    QCOMPARE(f.rs->pendingCount(), 0);
+}
+
+void TestRecordSet::lockedFileKeepsTheChangePendingAndSendsItOnce()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    QSignalSpy pendingSpy(f.rs.get(), &RecordSet::pendingCountChanged);
+
+    f.db.exec(QStringLiteral("BEGIN IMMEDIATE")); // the other program's RESERVED lock
+    f.addRecord(QStringLiteral("B"), 2);
+    f.rs->edit();
+    f.rs->setFloat(Field::PesoPeca, 3);
+    f.rs->post();
+    QCOMPARE(f.failures.size(), 2); // each write-through reports B's insert again
+    QCOMPARE(f.failures.first().reason, WriteFailure::Reason::Locked);
+    QCOMPARE(f.failures.first().change, WriteFailure::Change::Insert);
+    QVERIFY(!f.failures.first().engineMessage.isEmpty());
+    // One record, one pending change: the edit of a record whose insert failed
+    // is folded into that insert.
+    QCOMPARE(f.rs->pendingCount(), 1);
+    QVERIFY(!pendingSpy.isEmpty());
+    QCOMPARE(f.rs->asFloat(Field::PesoPeca), 3.0);
+    f.db.exec(QStringLiteral("COMMIT"));
+
+    f.failures.clear();
+    f.rs->last();
+    f.rs->deleteRecord(); // deletes A; the write-through also sends B
+    QVERIFY(f.failures.isEmpty());
+    QCOMPARE(f.rs->pendingCount(), 0);
+    QCOMPARE(f.db.rowCount(), 1);
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'B' AND PesoPeca = 3")).toInt(), 1);
+    // Sent once: another write-through sends nothing more.
+    QCOMPARE(f.rs->applyUpdates(-1), 0);
+    QCOMPARE(f.db.rowCount(), 1);
+    QCOMPARE(f.db.integrityCheck(), QStringLiteral("ok"));
+}
+
+void TestRecordSet::rowChangedOrDeletedByAnotherProgramIsReported_data()
+{
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<bool>("deleteInWindow");
+    QTest::newRow("changed, then edited") << QStringLiteral("UPDATE calc SET PesoPeca = 99") << false;
+    QTest::newRow("deleted, then edited") << QStringLiteral("DELETE FROM calc") << false;
+    QTest::newRow("changed, then deleted") << QStringLiteral("UPDATE calc SET Fornecedor = 'X'") << true;
+}
+
+void TestRecordSet::rowChangedOrDeletedByAnotherProgramIsReported()
+{
+    QFETCH(QString, otherProgram);
+    QFETCH(bool, deleteInWindow);
+    Fixture f;
+    f.addRecord(QStringLiteral("A"), 1);
+    f.db.exec(otherProgram);
+    const QString before = f.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || ':' || PesoPeca) FROM calc")).toString();
+    if (deleteInWindow) {
+        f.rs->deleteRecord();
+    } else {
+        f.rs->edit();
+        f.rs->setFloat(Field::PesoPeca, 5);
+        f.rs->post();
+    }
+    QCOMPARE(f.failures.size(), 1);
+    QCOMPARE(f.failures.first().reason, WriteFailure::Reason::RowChanged);
+    QCOMPARE(f.rs->pendingCount(), 1);
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || ':' || PesoPeca) FROM calc")).toString(), before);
+}
+
+void TestRecordSet::valuesTheProgramDidNotWriteLoadButDoNotMatch()
+{
+    Fixture f;
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad, CotacaoOuro"),
+                   QStringLiteral("'A', 0.1234567890123456, '2013-03-05 14:30:00', 'abc'"));
+    f.reopen();
+    QCOMPARE(f.rs->asFloat(Field::PesoPeca), 0.123456789012346);
+    QCOMPARE(f.rs->asDate(), QDate(2013, 3, 5));
+    QCOMPARE(f.rs->asFloat(Field::CotacaoOuro), 0.0);
+    QVERIFY(!f.rs->isNull(Field::CotacaoOuro));
+    // The row condition cannot find such a row: reported, nothing written.
+    f.rs->edit();
+    f.rs->setString(Field::Referencia, QStringLiteral("r"));
+    f.rs->post();
+    QCOMPARE(f.failures.size(), 1);
+    QCOMPARE(f.failures.first().reason, WriteFailure::Reason::RowChanged);
+    QVERIFY(f.db.scalar(QStringLiteral("SELECT Referencia FROM calc")).isNull());
+}
+
+void TestRecordSet::sortOrdersWithNullsFirstAndKeepsTheCurrentRecord_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("expected"); // suppliers in the sorted order
+    QTest::newRow("text, case-sensitive collation")
+        << QStringLiteral("Fornecedor")
+        << QStringList({QString(), QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("Água"),
+                        QStringLiteral("b")});
+    QTest::newRow("number") << QStringLiteral("PesoPeca")
+                            << QStringList({QStringLiteral("Água"), QStringLiteral("b"), QStringLiteral("Abc"),
+                                            QStringLiteral("abc"), QString()});
+    QTest::newRow("date") << QStringLiteral("DataCad")
+                          << QStringList({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("b"),
+                                          QString(), QStringLiteral("Água")});
+}
+
+void TestRecordSet::sortOrdersWithNullsFirstAndKeepsTheCurrentRecord()
+{
+    QFETCH(QString, field);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'b', -1, NULL"));
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'Abc', 2, NULL"));
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("NULL, 10, '2013-01-01'"));
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'Água', NULL, '2014-01-01'"));
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'abc', 3, NULL"));
+    f.reopen();
+    f.rs->moveTo(2); // the record with no supplier
+    const qint32 currentId = f.rs->asInteger();
+    f.rs->setIndexFieldNames(field);
+    QStringList order;
+    for (int i = 0; i < f.rs->recordCount(); ++i)
+        order << f.rs->recordAt(i).text(Field::Fornecedor);
+    // Records with equal keys have no fixed order; compare keys where they tie.
+    if (field == QLatin1String("DataCad")) {
+        QCOMPARE(QSet<QString>(order.begin(), order.begin() + 3), QSet<QString>(expected.begin(), expected.begin() + 3));
+        QCOMPARE(order.mid(3), expected.mid(3));
+    } else {
+        QCOMPARE(order, expected);
+    }
+    QCOMPARE(f.rs->asInteger(), currentId);
+}
+
+void TestRecordSet::sortSavesAModifiedEditAndRepeatsAreNoOps()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("B"), 1);
+    f.addRecord(QStringLiteral("A"), 2);
+    f.rs->edit();
+    f.rs->setString(Field::Fornecedor, QStringLiteral("C"));
+    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'C'")).toInt(), 1);
+    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
+    QCOMPARE(f.rs->recNo(), 1);
+
+    QSignalSpy reset(f.rs.get(), &RecordSet::listReset);
+    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(messageOf([&] { f.rs->setIndexFieldNames(QStringLiteral("Nada")); }),
+             QStringLiteral("Field 'Nada' not found"));
+}
+
+void TestRecordSet::savedRecordsTakeTheirPlaceInTheSortOrder()
+{
+    Fixture f;
+    f.addRecord(QStringLiteral("B"), 1);
+    f.addRecord(QStringLiteral("D"), 2);
+    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+    f.rs->first();
+    f.addRecord(QStringLiteral("C"), 3);
+    QCOMPARE(f.rs->recNo(), 1);
+    f.rs->edit();
+    f.rs->setString(Field::Fornecedor, QStringLiteral("E"));
+    f.rs->post();
+    QCOMPARE(f.rs->recNo(), 2);
+    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("E"));
+}
+
+void TestRecordSet::locateFollowsTheFieldType_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("found"); // supplier of the match, empty for none
+    QTest::newRow("prefix, any case") << QStringLiteral("Fornecedor") << QStringLiteral("ab") << QStringLiteral("ABC Ltda");
+    QTest::newRow("first in order wins") << QStringLiteral("Fornecedor") << QStringLiteral("a") << QStringLiteral("ABC Ltda");
+    QTest::newRow("accents count") << QStringLiteral("Fornecedor") << QStringLiteral("agua") << QString();
+    QTest::newRow("accented prefix") << QStringLiteral("Fornecedor") << QStringLiteral("ÁG") << QStringLiteral("Água Viva");
+    QTest::newRow("empty text") << QStringLiteral("Fornecedor") << QString() << QString();
+    QTest::newRow("longer than value") << QStringLiteral("Fornecedor") << QStringLiteral("ABC Ltda e mais") << QString();
+    QTest::newRow("star is literal") << QStringLiteral("Fornecedor") << QStringLiteral("A*") << QStringLiteral("A*B");
+    QTest::newRow("number in locale notation") << QStringLiteral("PesoPeca") << QStringLiteral("1234,5") << QStringLiteral("Água Viva");
+    QTest::newRow("number, other separator") << QStringLiteral("PesoPeca") << QStringLiteral("1234.5") << QString();
+    QTest::newRow("number prefix is not a match") << QStringLiteral("PesoPeca") << QStringLiteral("123") << QString();
+    QTest::newRow("unreadable number") << QStringLiteral("PesoPeca") << QStringLiteral("abc") << QString();
+    QTest::newRow("date") << QStringLiteral("DataCad") << QStringLiteral("05/03/2013") << QStringLiteral("A*B");
+    QTest::newRow("date that does not exist") << QStringLiteral("DataCad") << QStringLiteral("31/02/2013") << QString();
+}
+
+void TestRecordSet::locateFollowsTheFieldType()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, found);
+    Fixture f;
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'Zeta', 1"));
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'ABC Ltda', 2"));
+    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'Água Viva', 1234.5"));
+    f.db.insertRow(QStringLiteral("Fornecedor, DataCad"), QStringLiteral("'A*B', '2013-03-05'"));
+    f.db.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'abacate'"));
+    f.reopen();
+    QCOMPARE(f.rs->locate(field, text), !found.isEmpty());
+    QCOMPARE(f.rs->asString(Field::Fornecedor), found.isEmpty() ? QStringLiteral("Zeta") : found);
+}
+
+void TestRecordSet::bookmarksReturnToTheRecord()
+{
+    Fixture f;
+    for (int i = 0; i < 5; ++i)
+        f.addRecord(QStringLiteral("R%1").arg(i), i);
+    f.rs->moveTo(3);
+    const auto mark = f.rs->bookmark();
+    const QString name = f.rs->asString(Field::Fornecedor);
+    f.rs->setIndexFieldNames(QStringLiteral("PesoPeca"));
+    f.rs->first();
+    f.rs->gotoBookmark(mark);
+    QCOMPARE(f.rs->asString(Field::Fornecedor), name);
+    f.rs->deleteRecord();
+    QVERIFY(!f.rs->bookmarkValid(mark));
+}
+
+void TestRecordSet::quietControlsNotifyOnceAtTheEnd()
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.addRecord(QStringLiteral("R%1").arg(i), i);
+    QSignalSpy moved(f.rs.get(), &RecordSet::currentChanged);
+    f.rs->disableControls();
+    f.rs->first();
+    while (!f.rs->eof())
+        f.rs->next();
+    QCOMPARE(moved.count(), 0);
+    f.rs->enableControls();
+    QCOMPARE(moved.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestRecordSet)
+#include "tst_recordset.moc"
