@@ -65,8 +65,12 @@ void bindField(sqlite3_stmt *stmt, int index, const CostRecord &r, Field f)
         sqlite3_bind_double(stmt, index, ValueCodec::round15(r.number(f)));
         break;
     case FieldType::Date: {
+        // Years without a 'yyyy-mm-dd' form cannot be stored as dates.
         const QByteArray text = ValueCodec::dateText(r.date());
-        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (text.isEmpty())
+            sqlite3_bind_null(stmt, index);
+        else
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         break;
     }
     case FieldType::Text: {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -58,6 +59,39 @@ Decimal15 decimal15(double v)
     }
     d.digits[d.count] = '\0';
     return d;
+}
+
+// A cheap, exact test for the common case: v is the double nearest to a
+// decimal m × 10^-k with m < 10^15 (a 15-digit decimal on v's own grid).
+// Scaling and dividing by exact powers of ten are correctly rounded, so a
+// pass is proof; a miss only sends v down the exact path.
+bool isNearestToShortDecimal(double v)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double a = std::fabs(v);
+    if (!(a >= 1e-7 && a < 1e15))
+        return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e2 = int((bits >> 52) & 0x7ff) - 1023; // a = 1.f × 2^e2
+    // floor(e2 × log10 2): floor(log10(a)) or one less, which only makes m shorter.
+    const int e10 = (e2 * 78913) >> 18;
+    int k = 14 - e10;
+    if (k < 0 || k > 22)
+        return false;
+    // Adding and taking away 2^52 rounds to the nearest integer, ties to even.
+    constexpr double kRound = 4503599627370496.0;
+    double m = (a * kPow10[k] + kRound) - kRound;
+    if (m >= 1e15) {
+        if (--k < 0)
+            return false;
+        m = (a * kPow10[k] + kRound) - kRound;
+        if (m >= 1e15)
+            return false;
+    }
+    return m / kPow10[k] == a;
 }
 
 // Significant digits of the shortest text that reads back as v.
@@ -167,7 +201,7 @@ double round15(double v)
     // A double whose shortest text has at most 15 digits is already the
     // nearest double to its own 15-digit rounding; that is nearly every value
     // read from the file, so the full rounding is the rare path.
-    if (shortestDigitCount(v) <= 15)
+    if (isNearestToShortDecimal(v) || shortestDigitCount(v) <= 15)
         return v;
     const Decimal15 d = decimal15(v);
     char buf[40];

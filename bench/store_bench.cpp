@@ -1,0 +1,160 @@
+// Record set figures at 100,000 records. Read every figure against
+// BM_BaselineStep, which only steps through "select * from calc" with the C
+// API reading each column by its type.
+#include "bench/BenchData.h"
+#include "format/FormatSettings.h"
+#include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+const QString &databasePath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("calc.db"));
+        BenchData::createDatabase(p, kRecords);
+        return p;
+    }();
+    return path;
+}
+
+struct OpenSet {
+    SqliteConnection connection;
+    RecordSet rs;
+    OpenSet()
+    {
+        connection.setDatabase(databasePath());
+        connection.connect();
+        rs.setConnection(&connection);
+        rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+        rs.open();
+    }
+};
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_BaselineStep(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from calc", -1, &stmt, nullptr);
+        double sum = 0;
+        long bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(stmt);
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    sum += double(sqlite3_column_int64(stmt, c));
+                    break;
+                case SQLITE_FLOAT:
+                    sum += sqlite3_column_double(stmt, c);
+                    break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                    bytes += sqlite3_column_bytes(stmt, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BaselineStep)->Unit(benchmark::kMillisecond);
+
+void BM_Open(benchmark::State &state)
+{
+    databasePath();
+    long memory = 0;
+    for (auto _ : state) {
+        const long before = residentBytes();
+        OpenSet s;
+        memory = residentBytes() - before;
+        benchmark::DoNotOptimize(s.rs.recordCount());
+        state.PauseTiming();
+        s.rs.close();
+        state.ResumeTiming();
+    }
+    state.counters["loaded_MB"] = double(memory) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+void sortBy(benchmark::State &state, const char *field)
+{
+    OpenSet s;
+    s.rs.moveTo(kRecords / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.rs.setIndexFieldNames(QString());
+        state.ResumeTiming();
+        s.rs.setIndexFieldNames(QString::fromLatin1(field));
+    }
+}
+
+void BM_SortFornecedor(benchmark::State &state) { sortBy(state, "Fornecedor"); }
+BENCHMARK(BM_SortFornecedor)->Unit(benchmark::kMillisecond);
+
+void BM_SortReferencia(benchmark::State &state) { sortBy(state, "Referencia"); }
+BENCHMARK(BM_SortReferencia)->Unit(benchmark::kMillisecond);
+
+void BM_SortCustoOuro(benchmark::State &state) { sortBy(state, "CustoOuro"); }
+BENCHMARK(BM_SortCustoOuro)->Unit(benchmark::kMillisecond);
+
+void BM_LocateNoMatch(benchmark::State &state)
+{
+    OpenSet s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.rs.locate(QStringLiteral("Fornecedor"), QStringLiteral("Nenhum fornecedor")));
+}
+BENCHMARK(BM_LocateNoMatch)->Unit(benchmark::kMicrosecond);
+
+void BM_PostWithWriteThrough(benchmark::State &state)
+{
+    OpenSet s;
+    s.rs.moveTo(kRecords / 2);
+    double weight = 1;
+    for (auto _ : state) {
+        s.rs.edit();
+        s.rs.setFloat(Field::PesoPeca, weight += 0.25);
+        s.rs.post();
+    }
+    if (s.rs.pendingCount() != 0)
+        state.SkipWithError("write-through failed");
+}
+BENCHMARK(BM_PostWithWriteThrough)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    FormatSettings::setGlobal(FormatSettings::brazilian());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "store/StoreStartup.h"
+
+#include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
+#include "store/StoreError.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int CommonAppDataFolder = 35;
+
+void seedFailed()
+{
+    throw AppError(QStringLiteral("Erro ao carregar base de dados!"));
+}
+
+// Writes the embedded seed as `path`. It goes to a temporary file beside it
+// first and is renamed into place only when complete, so an interrupted write
+// never leaves a broken calc.db that every later start would open as it is.
+void writeSeed(const QString &folder, const QString &path)
+{
+    QTemporaryFile out(folder + QStringLiteral("calc.db.XXXXXX"));
+    {
+        QFile resource(QStringLiteral(":/db/calc.db"));
+        if (!resource.open(QIODevice::ReadOnly))
+            return; // no embedded seed: nothing to provision
+        const QByteArray seed = resource.readAll();
+        if (!out.open() || out.write(seed) != seed.size() || !out.flush())
+            seedFailed();
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(out.handle()) != 0)
+        seedFailed();
+#endif
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        seedFailed();
+    // The rename never replaces a file; one that appeared meanwhile is kept
+    // and used.
+    if (out.rename(path)) {
+        out.setAutoRemove(false);
+        return;
+    }
+    if (!QFileInfo::exists(path))
+        seedFailed();
+}
+
+} // namespace
+
+QString GetSpecialFolderPath(int Folder)
+{
+    if (Folder != CommonAppDataFolder)
+        return QString();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString dataFolder()
+{
+    return GetSpecialFolderPath(CommonAppDataFolder) + QStringLiteral("/tavrelun/");
+}
+
+void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1, const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        QDir().mkdir(folder); // one level; a failure shows when the seed is written
+
+    const QString path = folder + QStringLiteral("calc.db");
+    if (!QFileInfo::exists(path))
+        writeSeed(folder, path);
+
+    ZConnection1.setDatabase(path);
+    ZConnection1.connect();
+    ClientDataSet1.setConnection(&ZConnection1);
+    ClientDataSet1.setCommandText(QStringLiteral("select * from calc"));
+    ClientDataSet1.open();
+}
