@@ -37,20 +37,13 @@ Digits digits15(double v)
     char buf[40];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v),
                                    std::chars_format::scientific, kMaxSignificant - 1);
+    // "d.dddddddddddddde[+-]xx"
     const char *p = buf;
-    const char *end = res.ptr;
-    while (p < end && *p != 'e') {
+    for (; p < res.ptr && *p != 'e'; ++p)
         if (*p != '.')
             r.d[r.n++] = *p;
-        ++p;
-    }
     int exponent = 0;
-    if (p < end) {
-        ++p;
-        if (p < end && *p == '+')
-            ++p;
-        std::from_chars(p, end, exponent);
-    }
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exponent);
     r.pointPos = exponent + 1;
     while (r.n > 0 && r.d[r.n - 1] == '0')
         --r.n;
@@ -111,9 +104,7 @@ void appendFixed(QString &out, const Digits &x, int decimals, QChar decimalSep, 
 
 QString nonFinite(double v)
 {
-    if (std::isnan(v))
-        return QStringLiteral("NaN");
-    return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return std::isnan(v) ? QStringLiteral("NaN") : v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
 QString withoutFormatChars(QStringView s)
@@ -146,14 +137,12 @@ QString currencyShape(const QString &probe, const QString &symbol, QChar decimal
     QString shape;
     bool afterPoint = false;
     *decimals = 0;
-    for (qsizetype i = 0; i < s.size();) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
         if (!sym.isEmpty() && QStringView(s).mid(i).startsWith(sym)) {
             shape += QLatin1Char('$');
-            i += sym.size();
-            continue;
-        }
-        if (c.isDigit() || c == decimalSep) {
+            i += sym.size() - 1;
+        } else if (c.isDigit() || c == decimalSep) {
             if (!shape.endsWith(QLatin1Char('1')))
                 shape += QLatin1Char('1');
             if (c == decimalSep)
@@ -168,7 +157,6 @@ QString currencyShape(const QString &probe, const QString &symbol, QChar decimal
         } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
             shape += c;
         }
-        ++i;
     }
     return shape.trimmed();
 }
@@ -188,7 +176,7 @@ int codeOf(const std::array<const char *, N> &table, const QString &shape)
 QString normaliseDatePattern(const QString &pattern)
 {
     QString out;
-    bool day = false, month = false, year = false;
+    int fields = 0; // bits for day, month, year
     for (qsizetype i = 0; i < pattern.size();) {
         const QChar c = pattern.at(i);
         if (c.category() == QChar::Other_Format) {
@@ -203,24 +191,17 @@ QString normaliseDatePattern(const QString &pattern)
             while (i + run < pattern.size() && pattern.at(i + run) == c)
                 ++run;
             i += run;
-            if (c == QLatin1Char('d')) {
-                if (run > 2) // a weekday name
-                    return {};
-                out += QLatin1String("dd");
-                day = true;
-            } else if (c == QLatin1Char('M')) {
-                out += QLatin1String("MM");
-                month = true;
-            } else {
-                out += QLatin1String("yyyy");
-                year = true;
-            }
+            if (c == QLatin1Char('d') && run > 2) // a weekday name
+                return {};
+            const int field = c == QLatin1Char('d') ? 0 : c == QLatin1Char('M') ? 1 : 2;
+            out += QLatin1String(field == 0 ? "dd" : field == 1 ? "MM" : "yyyy");
+            fields |= 1 << field;
         } else {
             out += c;
             ++i;
         }
     }
-    return day && month && year ? out : QString();
+    return fields == 7 ? out : QString();
 }
 
 // The first character of the pattern that is not part of a field.
@@ -288,6 +269,8 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale)
     fs.decimalSeparator = firstChar(locale.decimalPoint(), QLatin1Char('.'));
     fs.thousandSeparator = firstChar(locale.groupSeparator(), QLatin1Char(','));
     fs.currencyString = locale.currencySymbol();
+    if (fs.currencyString.isEmpty()) // Qt itself falls back to the ISO code
+        fs.currencyString = locale.currencySymbol(QLocale::CurrencyIsoCode);
 
     // Where the locale puts symbol, blank and sign, read off its own rendering.
     int decimals = 2;
@@ -303,7 +286,10 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale)
     const bool spaced = positive.contains(QLatin1Char(' '));
     fs.currencyFormat = posCode >= 0 ? posCode : (before ? (spaced ? 2 : 0) : (spaced ? 3 : 1));
     const int negCode = codeOf(kNegative, negative);
-    fs.negCurrFormat = negCode >= 0 ? negCode : (before ? (spaced ? 9 : 1) : (spaced ? 8 : 5));
+    const bool parens = negative.contains(QLatin1Char('('));
+    fs.negCurrFormat = negCode >= 0 ? negCode
+        : parens ? (before ? (spaced ? 14 : 0) : (spaced ? 15 : 4))
+                 : (before ? (spaced ? 9 : 1) : (spaced ? 8 : 5));
 
     fs.shortDateFormat = normaliseDatePattern(locale.dateFormat(QLocale::ShortFormat));
     if (fs.shortDateFormat.isEmpty())
@@ -317,13 +303,11 @@ FormatSettings FormatSettings::fromSystem()
     return fromLocale(QLocale::system());
 }
 
-namespace {
-FormatSettings &globalSettings()
+static FormatSettings &globalSettings()
 {
     static FormatSettings settings = FormatSettings::fromSystem();
     return settings;
 }
-} // namespace
 
 const FormatSettings &FormatSettings::global()
 {
@@ -337,22 +321,18 @@ void FormatSettings::setGlobal(const FormatSettings &settings)
 
 namespace Format {
 
-QString money(double value, const FormatSettings &fs, int decimals)
+// An amount rounded to `decimals`, laid out by a template of the tables
+// above; "-" shapes only for amounts that do not round to zero.
+static QString amount(double value, const FormatSettings &fs, int decimals,
+                      const char *positive, const char *negative)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
-    if (decimals < 0)
-        decimals = fs.currencyDecimals;
-    decimals = std::clamp(decimals, 0, kMaxDecimals);
     Digits x = digits15(value);
     roundTo(x, decimals);
-    const bool negative = x.negative && x.n > 0; // no "-R$ 0,00"
-    const char *shape = negative
-        ? kNegative[unsigned(fs.negCurrFormat) < kNegative.size() ? fs.negCurrFormat : 1]
-        : kPositive[unsigned(fs.currencyFormat) < kPositive.size() ? fs.currencyFormat : 0];
     QString out;
     out.reserve(fs.currencyString.size() + 24);
-    for (const char *p = shape; *p; ++p) {
+    for (const char *p = x.negative && x.n > 0 ? negative : positive; *p; ++p) {
         if (*p == '$')
             out += fs.currencyString;
         else if (*p == '1')
@@ -363,25 +343,23 @@ QString money(double value, const FormatSettings &fs, int decimals)
     return out;
 }
 
+QString money(double value, const FormatSettings &fs, int decimals)
+{
+    return amount(value, fs, std::clamp(decimals < 0 ? fs.currencyDecimals : decimals, 0, kMaxDecimals),
+                  kPositive[unsigned(fs.currencyFormat) < kPositive.size() ? fs.currencyFormat : 0],
+                  kNegative[unsigned(fs.negCurrFormat) < kNegative.size() ? fs.negCurrFormat : 1]);
+}
+
 QString decimal(double value, const FormatSettings &fs)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    Digits x = digits15(value);
-    roundTo(x, 2);
-    QString out;
-    out.reserve(24);
-    if (x.negative && x.n > 0)
-        out += QLatin1Char('-');
-    appendFixed(out, x, 2, fs.decimalSeparator, fs.thousandSeparator);
-    return out;
+    return amount(value, fs, 2, "1", "-1");
 }
 
 QString general(double value, const FormatSettings &fs)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
-    const Digits x = digits15(value);
+    Digits x = digits15(value);
     if (x.n == 0)
         return QStringLiteral("0");
     QString out;
@@ -389,30 +367,14 @@ QString general(double value, const FormatSettings &fs)
     if (x.negative)
         out += QLatin1Char('-');
     const int e = x.pointPos;
-    if (e >= -3 && e <= 15) {
-        if (e <= 0) {
-            out += QLatin1Char('0');
-            out += fs.decimalSeparator;
-            for (int i = e; i < 0; ++i)
-                out += QLatin1Char('0');
-            out += QLatin1String(x.d, x.n);
-        } else {
-            for (int i = 0; i < e; ++i)
-                out += digitAt(x, i);
-            if (x.n > e) {
-                out += fs.decimalSeparator;
-                out += QLatin1String(x.d + e, x.n - e);
-            }
-        }
-    } else {
-        out += QLatin1Char(x.d[0]);
-        if (x.n > 1) {
-            out += fs.decimalSeparator;
-            out += QLatin1String(x.d + 1, x.n - 1);
-        }
-        out += QLatin1Char('E');
-        appendPadded(out, e - 1, 1);
+    if (e >= -3 && e <= 15) { // from 0.0001 up to, not including, 1E15
+        appendFixed(out, x, std::max(x.n - e, 0), fs.decimalSeparator, QChar());
+        return out;
     }
+    x.pointPos = 1;
+    appendFixed(out, x, x.n - 1, fs.decimalSeparator, QChar());
+    out += QLatin1Char('E');
+    appendPadded(out, e - 1, 1);
     return out;
 }
 
@@ -428,18 +390,15 @@ QString shortDate(const QDate &date, const FormatSettings &fs)
     bool quoted = false;
     for (qsizetype i = 0; i < pattern.size();) {
         const QChar c = pattern.at(i);
+        qsizetype run = 1;
         if (c == QLatin1Char('\'')) {
             if (quoted && i + 1 < pattern.size() && pattern.at(i + 1) == c) {
-                out += c;
-                i += 2;
-                continue;
+                out += c; // '' inside quotes
+                ++run;
+            } else {
+                quoted = !quoted;
             }
-            quoted = !quoted;
-            ++i;
-            continue;
-        }
-        qsizetype run = 1;
-        if (!quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'))) {
+        } else if (!quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'))) {
             while (i + run < pattern.size() && pattern.at(i + run) == c)
                 ++run;
             if (c == QLatin1Char('d'))
@@ -467,11 +426,9 @@ std::optional<double> parseNumber(const QString &text, const FormatSettings &fs)
     std::string ascii;
     ascii.reserve(std::size_t(s.size()) + 1);
     qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == QLatin1Char('+') || isMinus(s[i]))) {
-        negative = s[i] != QLatin1Char('+');
+    const bool negative = !s.isEmpty() && isMinus(s[0]);
+    if (negative || s.startsWith(QLatin1Char('+')))
         ++i;
-    }
     auto takeDigits = [&] {
         int n = 0;
         for (; i < s.size() && s[i].isDigit(); ++i, ++n)
@@ -488,12 +445,10 @@ std::optional<double> parseNumber(const QString &text, const FormatSettings &fs)
         return std::nullopt;
     if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
         ascii += 'e';
-        ++i;
-        if (i < s.size() && (s[i] == QLatin1Char('+') || isMinus(s[i]))) {
-            if (s[i] != QLatin1Char('+'))
-                ascii += '-';
+        if (++i < s.size() && isMinus(s[i]))
+            ascii += '-';
+        if (i < s.size() && (isMinus(s[i]) || s[i] == QLatin1Char('+')))
             ++i;
-        }
         if (takeDigits() == 0)
             return std::nullopt;
     }
@@ -513,30 +468,36 @@ std::optional<double> parseNumber(const QString &text, const FormatSettings &fs)
 // 2049, 50 -> 1950). Day and month alone mean that date in the current year.
 std::optional<QDate> parseDate(const QString &text, const FormatSettings &fs)
 {
+    // Field order, separators and any text after the last field ("yyyy. MM.
+    // dd.", "d.MM.yy 'г'."), all read off the pattern.
     const QString &pattern = datePattern(fs);
     char order[3] = {'d', 'M', 'y'};
-    {
-        char found[3];
-        int n = 0;
-        bool quoted = false;
-        for (QChar c : pattern) {
-            if (c == QLatin1Char('\''))
-                quoted = !quoted;
-            const char l = char(c.toLatin1());
-            if (!quoted && (l == 'd' || l == 'M' || l == 'y') && std::find(found, found + n, l) == found + n && n < 3)
-                found[n++] = l;
+    int fields = 0;
+    QString separators = QStringLiteral("/-.");
+    separators += fs.dateSeparator;
+    QString tail;
+    bool quoted = false;
+    for (QChar c : pattern) {
+        const char l = char(c.toLatin1());
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && (l == 'd' || l == 'M' || l == 'y')) {
+            tail.clear();
+            if (fields < 3 && std::find(order, order + fields, l) == order + fields)
+                order[fields++] = l;
+        } else {
+            tail += c;
+            if (!quoted && !c.isLetter())
+                separators += c;
         }
-        if (n == 3)
-            std::copy(found, found + 3, order);
     }
-    // Some patterns end in a separator ("yyyy. MM. dd.").
-    const bool trailingSeparator = !pattern.back().isLetter() && pattern.back() != QLatin1Char('\'');
-    auto isSeparator = [&](QChar c) {
-        return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')
-            || c == fs.dateSeparator;
-    };
+    if (fields != 3)
+        std::copy_n("dMy", 3, order);
+    tail = tail.trimmed();
 
-    const QStringView s = QStringView(text).trimmed();
+    QStringView s = QStringView(text).trimmed();
+    if (!tail.isEmpty() && s.endsWith(tail))
+        s = s.chopped(tail.size()).trimmed();
     int values[3];
     int lengths[3];
     int count = 0;
@@ -551,21 +512,13 @@ std::optional<QDate> parseDate(const QString &text, const FormatSettings &fs)
         if (length == 0)
             return std::nullopt;
         values[count] = value;
-        lengths[count] = length;
-        ++count;
+        lengths[count++] = length;
         if (i == s.size())
             break;
-        if (!isSeparator(s[i]))
+        if (count == 3 || !separators.contains(s[i]))
             return std::nullopt;
         for (++i; i < s.size() && s[i].isSpace(); ++i) {
         }
-        if (i == s.size()) {
-            if (!trailingSeparator)
-                return std::nullopt;
-            break;
-        }
-        if (count == 3)
-            return std::nullopt;
     }
     if (count < 2)
         return std::nullopt;
@@ -576,27 +529,18 @@ std::optional<QDate> parseDate(const QString &text, const FormatSettings &fs)
         if (f == 'y' && count == 2)
             continue;
         const int v = values[field];
-        const int len = lengths[field];
-        ++field;
-        if (f == 'y') {
-            if (len == 2)
-                year = v < 50 ? 2000 + v : 1900 + v;
-            else if (len == 4)
-                year = v;
-            else
-                return std::nullopt;
-        } else if (len > 2) {
+        const int len = lengths[field++];
+        if (f == 'y' ? len != 2 && len != 4 : len > 2)
             return std::nullopt;
-        } else if (f == 'd') {
+        if (f == 'y')
+            year = len == 4 ? v : v < 50 ? 2000 + v : 1900 + v;
+        else if (f == 'd')
             day = v;
-        } else {
+        else
             month = v;
-        }
     }
     const QDate date(year, month, day);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
 } // namespace Format
