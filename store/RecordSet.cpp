@@ -50,9 +50,27 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// Values the file can only hold as NULL: NaN (the engine turns it into NULL),
+// a date without a 'yyyy-mm-dd' form, and the zero date, which reads back as
+// null. Writing them as NULL and finding them with IS NULL keeps such a record
+// editable and deletable, in this opening and the next.
+bool storedAsNull(const CostRecord &r, Field f)
+{
+    if (r.isNull(f))
+        return true;
+    switch (fieldType(f)) {
+    case FieldType::Number:
+        return std::isnan(r.number(f));
+    case FieldType::Date:
+        return r.day() == 0 || ValueCodec::dateText(r.date()).isEmpty();
+    default:
+        return false;
+    }
+}
+
 void bindField(sqlite3_stmt *stmt, int index, const CostRecord &r, Field f)
 {
-    if (r.isNull(f)) {
+    if (storedAsNull(r, f)) {
         sqlite3_bind_null(stmt, index);
         return;
     }
@@ -293,8 +311,13 @@ void RecordSet::moveTo(int index)
     requireActive();
     if (isEmpty() || index == m_cursor)
         return;
+    // Saving can move the edited record within a sorted list and dropping a
+    // new one removes its row: go to the record that was asked for, not to
+    // whatever sits at its old index afterwards.
+    const Bookmark target = m_rows[size_t(std::clamp(index, 0, recordCount() - 1))]->uid;
     checkBrowseMode();
-    setCursor(index);
+    const int now = rowIndexOf(target);
+    setCursor(now >= 0 ? now : index);
     m_bof = m_eof = false;
 }
 
@@ -852,7 +875,7 @@ void appendRowCondition(QString &sql, const CostRecord &stored, std::vector<cons
         if (i > 0)
             sql += QLatin1String(" AND ");
         sql += quoted(f);
-        if (stored.isNull(f)) {
+        if (storedAsNull(stored, f)) {
             sql += QLatin1String(" IS NULL");
         } else {
             sql += QLatin1String(" = ?");

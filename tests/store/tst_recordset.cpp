@@ -78,6 +78,7 @@ private slots:
     void commandErrorsCarryTheirMessages();
     void eventsArriveInOrderAroundInsertAndPost();
     void saveOrDropBeforeMoves();
+    void moveToReachesTheRecordAskedForAfterTheSave();
     void editorHookCanStopASave();
     void unchangedEditSendsNoStatement();
     void lockedFileKeepsTheChangePendingAndSendsItOnce();
@@ -358,6 +359,26 @@ void TestRecordSet::saveOrDropBeforeMoves()
     f.rs->next();
     QVERIFY(f.rs->eof());
     QCOMPARE(f.rs->recNo(), 1);
+}
+
+void TestRecordSet::moveToReachesTheRecordAskedForAfterTheSave()
+{
+    Fixture f;
+    for (const char *name : {"A", "B", "C", "D"})
+        f.addRecord(QString::fromLatin1(name), 1);
+    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+    f.rs->first();
+    f.rs->edit();
+    f.rs->setString(Field::Fornecedor, QStringLiteral("Z")); // the save moves it to the end
+    f.rs->moveTo(2); // "C" at the time of the click
+    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
+
+    // Dropping an untouched new record removes its row before the move.
+    f.rs->first();
+    f.rs->insert();
+    f.rs->moveTo(2); // "C" again: row 2 while the new record stands at 0
+    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
+    QCOMPARE(f.rs->recordCount(), 4);
 }
 
 void TestRecordSet::editorHookCanStopASave()

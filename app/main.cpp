@@ -1,0 +1,10 @@
+#include "app/Application.h"
+#include "app/ufrmPrincipal.h"
+
+int main(int argc, char *argv[])
+{
+    Application application(argc, argv);
+    TfrmPrincipal frmPrincipal;
+    frmPrincipal.showMaximized();
+    return application.exec();
+}

@@ -1,0 +1,149 @@
+#include "app/ufrmPrincipal.h"
+
+#include "app/ClickableImage.h"
+#include "ui/Look.h"
+#include "ui/MessageBox.h"
+#include "ui/ufrmCalc.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// The size the window was laid out for; the anchored controls keep their
+// distances to the edges of this size.
+constexpr int DesignWidth = 718;
+constexpr int DesignHeight = 552;
+
+QLabel *contactLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setFont(Look::verdana(9));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+QString TfrmPrincipal::image1Address()
+{
+    return QStringLiteral("https://www.qt.io");
+}
+
+QString TfrmPrincipal::image2Address()
+{
+    return QStringLiteral("https://www.sqlite.org");
+}
+
+QString TfrmPrincipal::image3Address()
+{
+    return QString();
+}
+
+TfrmPrincipal::TfrmPrincipal(QWidget *parent)
+    : QWidget(parent)
+{
+    Look::initResources();
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(MessageBox::applicationTitle());
+    setFont(Look::verdana(11));
+    setStyleSheet(Look::styleSheet());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(DesignWidth, DesignHeight);
+
+    btnCalculo = new QPushButton(Look::icon(QStringLiteral("calculo")), QStringLiteral("Cálculo de Custos"), this);
+    btnCalculo->setObjectName(QStringLiteral("btnCalculo"));
+    btnCalculo->setIconSize(QSize(32, 32));
+    btnCalculo->setFont(Look::verdana(16, true));
+    btnCalculo->setGeometry(53, 89, 210, 75);
+    btnCalculo->setCursor(Qt::PointingHandCursor);
+    connect(btnCalculo, &QPushButton::clicked, this, &TfrmPrincipal::btnCalculoClick);
+
+    Image1 = new ClickableImage(QStringLiteral(":/icons/credito-qt.svg"), this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setToolTip(image1Address());
+    connect(Image1, &ClickableImage::clicked, this, &TfrmPrincipal::Image1Click);
+    Label1 = contactLabel("Label1",
+                          QStringLiteral("Interface gráfica construída com Qt\n"
+                                         "Biblioteca de código aberto para aplicativos\n"
+                                         "The Qt Company e a comunidade Qt\n"
+                                         "Licença LGPL versão 3\n"
+                                         "Site: www.qt.io\n"
+                                         "Documentação: doc.qt.io"),
+                          this);
+
+    Image3 = new ClickableImage(QStringLiteral(":/icons/logo-programa.svg"), this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    connect(Image3, &ClickableImage::clicked, this, &TfrmPrincipal::Image3Click);
+    Label2 = contactLabel("Label2",
+                          QStringLiteral("Programa de Custos\n"
+                                         "Custos e preços de venda de joias\n"
+                                         "em ouro, prata e ródio\n"
+                                         "Versão 1.0\n"
+                                         "Dados guardados só neste computador"),
+                          this);
+
+    Image2 = new ClickableImage(QStringLiteral(":/icons/credito-sqlite.svg"), this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setToolTip(image2Address());
+    connect(Image2, &ClickableImage::clicked, this, &TfrmPrincipal::Image2Click);
+    Label3 = contactLabel("Label3",
+                          QStringLiteral("Banco de dados SQLite\n"
+                                         "Biblioteca de banco de dados embutida\n"
+                                         "Código em domínio público\n"
+                                         "Site: www.sqlite.org\n"
+                                         "Documentação: www.sqlite.org/docs.html"),
+                          this);
+
+    // The button is the first (and only) stop of the tab order.
+    btnCalculo->setFocus();
+    placeAnchored();
+}
+
+void TfrmPrincipal::placeAnchored()
+{
+    const int dx = width() - DesignWidth;    // right-anchored controls move by this
+    const int dy = height() - DesignHeight;  // bottom-anchored ones by this
+    Image1->setGeometry(447 + dx, 16, 220, 170);
+    Label1->setGeometry(440 + dx, 192, 234, 72);
+    Image3->setGeometry(16, 308 + dy, 220, 162);
+    Label2->setGeometry(31, 476 + dy, 191, 60);
+    Image2->setGeometry(447 + dx, 300 + dy, 220, 170);
+    Label3->setGeometry(419 + dx, 476 + dy, 277, 60);
+}
+
+void TfrmPrincipal::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAnchored();
+}
+
+void TfrmPrincipal::btnCalculoClick()
+{
+    // A fresh cost window each time, loading the records again from the file.
+    auto frmCalc = std::make_unique<TfrmCalc>(this);
+    frmCalc->exec();
+}
+
+void TfrmPrincipal::Image1Click()
+{
+    QDesktopServices::openUrl(QUrl(image1Address()));
+}
+
+void TfrmPrincipal::Image2Click()
+{
+    QDesktopServices::openUrl(QUrl(image2Address()));
+}
+
+void TfrmPrincipal::Image3Click()
+{
+    if (!image3Address().isEmpty())
+        QDesktopServices::openUrl(QUrl(image3Address()));
+}

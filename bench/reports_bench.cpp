@@ -1,0 +1,227 @@
+// The listings over 100,000 records: the preview's first page, every page
+// for printing, and what looking through all pages costs in memory.
+#include "bench/BenchData.h"
+#include "reports/PagePainter.h"
+#include "reports/PageProducer.h"
+#include "reports/PreviewPageView.h"
+#include "reports/PrintPreview.h"
+#include "reports/ReportDefinition.h"
+#include "reports/ReportPipeline.h"
+#include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int Records = 100000;
+
+// One loaded record set for every benchmark, as the cost window holds it.
+struct Data {
+    QTemporaryDir dir;
+    SqliteConnection connection;
+    RecordSet records;
+    ReportPipeline pipeline{&records};
+
+    Data()
+    {
+        const QString path = dir.filePath(QStringLiteral("calc.db"));
+        BenchData::createDatabase(path, Records);
+        connection.setDatabase(path);
+        connection.connect();
+        records.setConnection(&connection);
+        records.open();
+    }
+};
+
+Data &data()
+{
+    static Data d;
+    return d;
+}
+
+// A paint device that draws nothing: what remains is our production and
+// painting plus Qt's text shaping, as a printer driver would get them.
+class NullEngine final : public QPaintEngine {
+public:
+    NullEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class NullDevice final : public QPaintDevice {
+public:
+    explicit NullDevice(int dpi) : m_dpi(dpi) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return int(297 / 25.4 * m_dpi);
+        case PdmHeight: return int(210 / 25.4 * m_dpi);
+        case PdmWidthMM: return 297;
+        case PdmHeightMM: return 210;
+        case PdmNumColors: return 1 << 24;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return m_dpi;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    int m_dpi;
+    mutable NullEngine m_engine;
+};
+
+long residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
+}
+
+// From the command to the first page on screen: page 1 produced, the
+// preview built (its outline lists every page) and its page painted.
+void BM_PreviewFirstPage(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    QImage screen(1200, 900, QImage::Format_RGB32);
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        PrintPreview preview(producer);
+        auto *view = preview.findChild<PreviewPageView *>(QStringLiteral("pgvPage"));
+        view->render(&screen);
+        benchmark::DoNotOptimize(screen.bits());
+        state.counters["pages"] = producer.pageCount();
+    }
+}
+BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond);
+
+// The first page alone: production and one paint at 96 dpi.
+void BM_FirstPage(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = state.range(0) == 1 ? makePpReport1() : makePpReport3();
+    QImage image(1123, 1123, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        QPainter p(&image);
+        PagePainter::paint(p, *producer.page(1), QPointF(0, 0), PagePainter::pixelsPerMm(96));
+    }
+}
+BENCHMARK(BM_FirstPage)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Every page of the full cost listing produced again and painted, as
+// printing does; into QPictures (discarded per page) or a device that
+// draws nothing at 600 dpi.
+void BM_AllPages(benchmark::State &state)
+{
+    Data &d = data();
+    const bool picture = state.range(0) == 0;
+    const ReportDefinition def = makePpReport1();
+    NullDevice null(600);
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        for (int n = 1; n <= producer.pageCount(); ++n) {
+            const PageModel page = producer.producePage(n);
+            if (picture) {
+                QPicture pic;
+                QPainter p(&pic);
+                PagePainter::paint(p, page, QPointF(0, 0), PagePainter::pixelsPerMm(pic.logicalDpiX()));
+            } else {
+                QPainter p(&null);
+                PagePainter::paint(p, page, QPointF(0, 0), PagePainter::pixelsPerMm(600));
+            }
+        }
+        state.counters["pages"] = producer.pageCount();
+    }
+    state.SetLabel(picture ? "QPicture" : "null device 600 dpi");
+}
+BENCHMARK(BM_AllPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(false);
+
+// Production alone, without painting.
+void BM_ProduceAllPages(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        for (int n = 1; n <= producer.pageCount(); ++n)
+            benchmark::DoNotOptimize(producer.producePage(n).items.size());
+    }
+}
+BENCHMARK(BM_ProduceAllPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Looking through every page in the preview: the resident size grows by
+// the few cached pages only, not by the pages seen.
+void BM_ViewAllPagesMemory(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        const long before = residentKb();
+        for (int n = 1; n <= 100; ++n)
+            producer.page(n);
+        const long after100 = residentKb();
+        for (int n = 101; n <= producer.pageCount(); ++n)
+            producer.page(n);
+        const long afterAll = residentKb();
+        state.counters["rss_growth_100_pages_kb"] = double(after100 - before);
+        state.counters["rss_growth_all_pages_kb"] = double(afterAll - before);
+        state.counters["cached_pages"] = producer.cachedCount();
+    }
+}
+BENCHMARK(BM_ViewAllPagesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    FormatSettings::setGlobal(FormatSettings::brazilian());
+    data();   // generated once, outside every timing
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

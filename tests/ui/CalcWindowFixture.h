@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/MessageBox.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+class QWidget;
+class TfrmCalc;
+
+// A data folder of its own (through XDG_DATA_HOME) for every test, a second
+// connection that plays another program, and message boxes answered by the
+// test: each box is recorded and answered from the queue, or with its
+// escape button (its first button when it has none) once the queue is empty.
+class CalcWindowFixture final {
+public:
+    CalcWindowFixture();
+    ~CalcWindowFixture();
+    CalcWindowFixture(const CalcWindowFixture &) = delete;
+    CalcWindowFixture &operator=(const CalcWindowFixture &) = delete;
+
+    QString dataHome() const { return m_home.path(); }
+    QString databasePath() const;
+
+    // Creates the data folder and a fresh seeded calc.db in it.
+    void seed();
+    // Another program's connection to calc.db.
+    sqlite3 *other();
+    void exec(const QString &sql);
+    int execRc(const QString &sql);
+    QVariant scalar(const QString &sql);
+    qint64 insertRow(const QString &columns, const QString &literals);
+    void closeOther();
+
+    // A new cost window, shown and active, as the main window opens it.
+    std::unique_ptr<TfrmCalc> openWindow();
+
+    QList<MessageRequest> messages;
+    QList<int> answers;
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    sqlite3 *m_other = nullptr;
+};
+
+// Keys go where the user's keys go: to the widget that has the focus.
+void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void typeText(const QString &text);
+QWidget *focused();
+QString focusedName();

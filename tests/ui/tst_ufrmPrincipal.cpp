@@ -1,0 +1,211 @@
+// The main window and the application object, under the program's own
+// application object so that its failure handler is the one in force.
+#include "app/Application.h"
+#include "app/ufrmPrincipal.h"
+#include "store/RecordSet.h"
+#include "store/StoreError.h"
+#include "tests/ui/CalcWindowFixture.h"
+#include "ui/FailureHandler.h"
+#include "ui/ufrmCalc.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// Throws from an event handler, as a failing command does.
+class Thrower final : public QObject {
+public:
+    std::function<void()> fail;
+    int handled = 0;
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++handled;
+        if (fail)
+            fail();
+        return true;
+    }
+};
+
+// Runs `step` on the modal window once it is up.
+void whenModal(const std::function<void(QWidget *)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            whenModal(step);
+            return;
+        }
+        QApplication::setActiveWindow(modal);
+        if (!QTest::qWaitForWindowActive(modal))
+            qWarning("modal window not active");
+        step(modal);
+    });
+}
+
+} // namespace
+
+class TestFrmPrincipal : public QObject {
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { opened << url.toString(); }
+
+private:
+    QStringList opened;
+
+private slots:
+    void failureText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ends in '!'") << "Erro ao carregar base de dados!" << "Erro ao carregar base de dados!";
+        QTest::newRow("ends in a letter") << "Dataset not in edit or insert mode" << "Dataset not in edit or insert mode.";
+        QTest::newRow("ends in '.'") << "Falhou." << "Falhou.";
+        QTest::newRow("ends in ')'") << "Falhou (5)" << "Falhou (5)";
+        QTest::newRow("ends in a digit") << "Erro 5" << "Erro 5.";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void failureText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(Failure::displayText(message), shown);
+    }
+
+    // A failure that reaches the event loop is shown in the error box, and
+    // the program goes on.
+    void failuresReachingTheEventLoop_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the program's failure") << 0 << "Cannot perform this operation on an empty dataset.";
+        QTest::newRow("a library's failure") << 1 << "disk I/O error.";
+        QTest::newRow("an abort is silent") << 2 << "";
+    }
+
+    void failuresReachingTheEventLoop()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        CalcWindowFixture fx;
+        Thrower thrower;
+        thrower.fail = [kind] {
+            if (kind == 0)
+                throw AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+            if (kind == 1)
+                throw std::runtime_error("disk I/O error");
+            throw AbortError();
+        };
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(thrower.handled, 1);
+        if (shown.isEmpty()) {
+            QVERIFY(fx.messages.isEmpty());
+        } else {
+            QCOMPARE(fx.messages.size(), 1);
+            QCOMPARE(fx.messages.first().text, shown);
+            QCOMPARE(fx.messages.first().icon, MessageIcon::Error);
+            QCOMPARE(fx.messages.first().title, QStringLiteral("Programa de Custos"));
+        }
+        // The event loop goes on.
+        thrower.fail = nullptr;
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(thrower.handled, 2);
+    }
+
+    void layoutKeepsToCorners()
+    {
+        TfrmPrincipal window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = window.findChild<QPushButton *>(QStringLiteral("btnCalculo"));
+        QCOMPARE(button->text(), QStringLiteral("Cálculo de Custos"));
+        QCOMPARE(button->iconSize(), QSize(32, 32));
+        QCOMPARE(button->geometry(), QRect(53, 89, 210, 75));
+        QCOMPARE(QApplication::focusWidget(), button);
+
+        window.resize(1200, 900);
+        const int dx = 1200 - 718, dy = 900 - 552;
+        const struct {
+            const char *name;
+            QRect at;
+        } expected[] = {{"Image1", QRect(447 + dx, 16, 220, 170)},  {"Label1", QRect(440 + dx, 192, 234, 72)},
+                        {"Image3", QRect(16, 308 + dy, 220, 162)},  {"Label2", QRect(31, 476 + dy, 191, 60)},
+                        {"Image2", QRect(447 + dx, 300 + dy, 220, 170)}, {"Label3", QRect(419 + dx, 476 + dy, 277, 60)}};
+        for (const auto &e : expected) {
+            auto *w = window.findChild<QWidget *>(QLatin1String(e.name));
+            QVERIFY2(w, e.name);
+            QCOMPARE(w->geometry(), e.at);
+        }
+        QCOMPARE(button->geometry(), QRect(53, 89, 210, 75));
+    }
+
+    void imagesOpenTheirAddresses()
+    {
+        TfrmPrincipal window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        opened.clear();
+        for (const char *name : {"Image1", "Image2", "Image3"})
+            QTest::mouseClick(window.findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(opened, QStringList({QStringLiteral("https://www.qt.io"), QStringLiteral("https://www.sqlite.org")}));
+    }
+
+    // Each click opens a fresh cost window that loads what the last one saved.
+    void costWindowOpensFreshEachTime()
+    {
+        CalcWindowFixture fx;
+        TfrmPrincipal window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *button = window.findChild<QPushButton *>(QStringLiteral("btnCalculo"));
+
+        QPointer<QWidget> first;
+        whenModal([&first](QWidget *modal) {
+            first = modal;
+            QCOMPARE(focusedName(), QStringLiteral("edtFornecedor"));
+            typeText(QStringLiteral("Loja A"));
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+            typeKey(Qt::Key_Escape);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(fx.scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), QStringLiteral("Loja A"));
+
+        QString shown;
+        QPointer<QWidget> second;
+        whenModal([&shown, &second](QWidget *modal) {
+            second = modal;
+            shown = modal->findChild<QLineEdit *>(QStringLiteral("edtFornecedor"))->text();
+            typeKey(Qt::Key_Escape);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(shown, QStringLiteral("Loja A"));
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(fx.messages.isEmpty());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    TestFrmPrincipal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ufrmPrincipal.moc"

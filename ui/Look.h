@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+// The program's own light look, standing for the skin every window applies:
+// the fonts, the style sheet and the pictures.
+namespace Look {
+
+// Registers the embedded pictures; safe to call more than once.
+void initResources();
+
+// Verdana at a size in pixels; fontconfig hands out the metric-close
+// substitute where Verdana itself is missing.
+QFont verdana(int pixelSize, bool bold = false);
+
+QString styleSheet();
+
+// A picture of resources/icons by its file name without ".svg".
+QIcon icon(const QString &name);
+
+} // namespace Look

@@ -1,0 +1,78 @@
+#include "ui/NumberEdit.h"
+
+#include "format/FormatSettings.h"
+#include "store/RecordSet.h"
+
+NumberEdit::NumberEdit(DataSource *source, Field field, Pattern pattern, QWidget *parent)
+    : BoundLineEdit(source, field, parent)
+    , m_pattern(pattern)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    refresh();
+}
+
+QString NumberEdit::displayFor(bool focused) const
+{
+    const FormatSettings &fs = FormatSettings::global();
+    const double value = dataSet()->asFloat(field());
+    if (focused)
+        return Format::plain(value, fs);
+    return m_pattern == Pattern::Money ? Format::money(value, fs) : Format::decimal(value, fs);
+}
+
+bool NumberEdit::acceptsText(const QString &text) const
+{
+    return text.isEmpty() || Format::parseNumber(text, FormatSettings::global()).has_value();
+}
+
+void NumberEdit::writeField(const QString &text)
+{
+    RecordSet *rs = dataSet();
+    if (text.isEmpty())
+        rs->clearField(field());
+    else
+        rs->setFloat(field(), *Format::parseNumber(text, FormatSettings::global()));
+}
+
+QString NumberEdit::refusalMessage() const
+{
+    return QStringLiteral("Invalid input value. Use escape key to abandon changes");
+}
+
+bool NumberEdit::acceptsTyping(const QString &before, const QString &after, const QString &insertion,
+                               bool wholeTextReplaced)
+{
+    const FormatSettings &fs = FormatSettings::global();
+    // A minus may always start a number afresh.
+    if (insertion == QLatin1String("-") && (before.isEmpty() || wholeTextReplaced))
+        return true;
+    for (QChar c : insertion) {
+        const bool allowed = c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-')
+                             || c == QLatin1Char('e') || c == QLatin1Char('E') || c == fs.decimalSeparator;
+        if (!allowed)
+            return false;
+    }
+    if (!Format::parseNumber(after, fs))
+        return false;
+    const int point = after.indexOf(fs.decimalSeparator);
+    if (point >= 0) {
+        int decimals = 0;
+        for (int i = point + 1; i < after.size() && after.at(i).isDigit(); ++i)
+            ++decimals;
+        if (decimals > fs.currencyDecimals)
+            return false;
+    }
+    return true;
+}
+
+bool NumberEdit::acceptInsertion(QString &text) const
+{
+    const FormatSettings &fs = FormatSettings::global();
+    // Both keys type the decimal separator; there is no grouping to type.
+    for (QChar &c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+            c = fs.decimalSeparator;
+    }
+    const bool whole = hasSelectedText() && selectedText() == this->text();
+    return acceptsTyping(this->text(), textAfterInsert(text), text, whole);
+}

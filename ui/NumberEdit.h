@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/BoundLineEdit.h"
+
+// The numeric editor: the field by its pattern while the editor does not
+// have the focus, the plain number while it has; typing limited to what can
+// still make a number with at most the locale's currency decimals.
+class NumberEdit final : public BoundLineEdit {
+    Q_OBJECT
+public:
+    enum class Pattern { Money, Decimal };
+
+    NumberEdit(DataSource *source, Field field, Pattern pattern, QWidget *parent = nullptr);
+    Pattern pattern() const { return m_pattern; }
+
+    // The rule for one typed or pasted text: whether the result may stand.
+    static bool acceptsTyping(const QString &before, const QString &after, const QString &insertion,
+                              bool wholeTextReplaced);
+
+protected:
+    QString displayFor(bool focused) const override;
+    bool acceptsText(const QString &text) const override;
+    void writeField(const QString &text) override;
+    QString refusalMessage() const override;
+    bool acceptInsertion(QString &text) const override;
+
+private:
+    Pattern m_pattern;
+};
