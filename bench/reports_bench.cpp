@@ -17,7 +17,8 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPicture>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -52,7 +53,7 @@ Data &data()
 }
 
 // A paint device that draws nothing: what remains is our production and
-// painting plus Qt's text shaping, as a printer driver would get them.
+// painting, up to what a print engine would be handed.
 class NullEngine final : public QPaintEngine {
 public:
     NullEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
@@ -143,34 +144,52 @@ void BM_FirstPage(benchmark::State &state)
 BENCHMARK(BM_FirstPage)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Every page of the full cost listing produced again and painted, as
-// printing does; into QPictures (discarded per page) or a device that
-// draws nothing at 600 dpi.
+// printing does, on a device that draws nothing at 600 dpi.
 void BM_AllPages(benchmark::State &state)
 {
     Data &d = data();
-    const bool picture = state.range(0) == 0;
     const ReportDefinition def = makePpReport1();
     NullDevice null(600);
     for (auto _ : state) {
         PageProducer producer(def, d.pipeline);
         producer.start();
-        for (int n = 1; n <= producer.pageCount(); ++n) {
-            const PageModel page = producer.producePage(n);
-            if (picture) {
-                QPicture pic;
-                QPainter p(&pic);
-                PagePainter::paint(p, page, QPointF(0, 0), PagePainter::pixelsPerMm(pic.logicalDpiX()));
-            } else {
-                QPainter p(&null);
-                PagePainter::paint(p, page, QPointF(0, 0), PagePainter::pixelsPerMm(600));
-            }
-        }
+        QPainter p(&null);
+        for (int n = 1; n <= producer.pageCount(); ++n)
+            PagePainter::paint(p, producer.producePage(n), QPointF(0, 0), PagePainter::pixelsPerMm(600));
         state.counters["pages"] = producer.pageCount();
     }
-    state.SetLabel(picture ? "QPicture" : "null device 600 dpi");
 }
-BENCHMARK(BM_AllPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(false);
+BENCHMARK(BM_AllPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The same through Qt's PDF print engine at printer resolution, which is
+// what a print to a CUPS printer goes through; for information.
+void BM_AllPagesPdf(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        PrintPreview preview(producer);
+        QPrinter printer(QPrinter::HighResolution);
+        preview.setUpPrinter(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("listing.pdf")));
+        const int pages = int(state.range(0)) > 0 ? int(state.range(0)) : producer.pageCount();
+        QPainter p(&printer);
+        const double ppm = PagePainter::pixelsPerMm(printer.logicalDpiX());
+        for (int n = 1; n <= pages; ++n) {
+            if (n > 1)
+                printer.newPage();
+            PagePainter::paint(p, producer.producePage(n), QPointF(0, 0), ppm);
+        }
+        p.end();
+        state.counters["pages"] = pages;
+        state.counters["pdf_kb"] = double(QFileInfo(printer.outputFileName()).size() / 1024);
+    }
+}
+BENCHMARK(BM_AllPagesPdf)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Production alone, without painting.
 void BM_ProduceAllPages(benchmark::State &state)

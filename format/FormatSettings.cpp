@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -362,6 +363,14 @@ QString general(double value, const FormatSettings &fs)
     Digits x = digits15(value);
     if (x.n == 0)
         return QStringLiteral("0");
+    // Near the largest double the 15-digit rounding passes it (1.79769313486232E308
+    // is no double); show the largest 15-digit value below instead, so that an
+    // editor's plain text always reads back.
+    static constexpr char kMaxDigits[] = "179769313486231";
+    if (x.pointPos == 309 && std::string_view(x.d, size_t(x.n)) > std::string_view(kMaxDigits)) {
+        x.n = int(sizeof kMaxDigits - 1);
+        std::copy_n(kMaxDigits, x.n, x.d);
+    }
     QString out;
     out.reserve(24);
     if (x.negative)

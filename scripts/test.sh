@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
 # normal build (warnings as errors), then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded run of each
+# fuzz target (clang, about a minute each; FUZZ_SECONDS changes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then export WITH_FUZZ=1; fi
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 
@@ -16,4 +18,8 @@ if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --build build/asan -j"$jobs"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan --output-on-failure -j"$jobs"
+fi
+
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  bash scripts/fuzz.sh
 fi

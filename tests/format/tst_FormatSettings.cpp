@@ -186,7 +186,9 @@ void TestFormatSettings::extremes()
     QCOMPARE(huge.size(), 3 + 301 + 100 + 3);
     QVERIFY(Format::money(-DBL_MAX, br()).startsWith(QLatin1String("-R$ 179.769.313.486.232.000.")));
     QVERIFY(Format::decimal(1e300, br()).endsWith(QLatin1String(".000,00")));
-    QCOMPARE(Format::general(DBL_MAX, br()), QStringLiteral("1,79769313486232E308"));
+    // 1,79769313486232E308 would be no double: the largest 15-digit value below it.
+    QCOMPARE(Format::general(DBL_MAX, br()), QStringLiteral("1,79769313486231E308"));
+    QCOMPARE(Format::parseNumber(Format::general(-DBL_MAX, br()), br()), -1.79769313486231e308);
     QCOMPARE(Format::general(5e-324, br()), QStringLiteral("4,94065645841247E-324"));
     QCOMPARE(Format::money(1.0, br(), 1000), QStringLiteral("R$ 1,") + QString(20, QLatin1Char('0')));
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "reports/PageModel.h"
+#include "reports/ReportPipeline.h"
+#include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
+#include "tests/support/TestDb.h"
+
+#include <QList>
+#include <QString>
+
+// A calc database with generated records, loaded into a record set with its
+// report data link, as the cost window holds them.
+class ListingFixture final {
+public:
+    ListingFixture();
+
+    // Inserts records 1..count through the other connection: supplier
+    // "Fornecedor 0001", reference "REF-0001" and so on. Call before open().
+    void generate(int count);
+    void open();
+
+    TestDb db;
+    SqliteConnection connection;
+    RecordSet records;
+    ReportPipeline pipeline{&records};
+};
+
+// The text items of one field on a page, top to bottom.
+QList<const PlacedItem *> fieldItems(const PageModel &page, const QString &field);
+// The static text items with this caption, in placing order.
+QList<const PlacedItem *> captionItems(const PageModel &page, const QString &caption);
+// The references printed on a page, in row order.
+QStringList references(const PageModel &page);
