@@ -36,6 +36,21 @@ void SqliteConnection::disconnect()
     }
 }
 
+void SqliteConnection::reopenIfReadOnly()
+{
+    if (!m_db || sqlite3_db_readonly(m_db, "main") != 1)
+        return;
+    sqlite3 *old = m_db;
+    m_db = nullptr;
+    try {
+        connect();
+    } catch (const AppError &) {
+        m_db = old;
+        return;
+    }
+    sqlite3_close_v2(old);
+}
+
 QString SqliteConnection::lastErrorMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();

@@ -25,6 +25,10 @@ public:
     // the engine's message.
     void connect();
     void disconnect();
+    // A file opened while write-protected stays read-only for the life of
+    // its connection; this opens it afresh so that a file that may be
+    // written again takes writes. Keeps the old connection if that fails.
+    void reopenIfReadOnly();
     bool connected() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
 

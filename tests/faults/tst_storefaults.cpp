@@ -317,7 +317,7 @@ void TestStoreFaults::faultPassingThePoolOfPendingChanges()
 
 // A write-protected file opens read-only: every save is reported, nothing
 // reaches the file (not one byte), and once it may be written again the
-// next opening saves normally. Root ignores permissions, so there the VFS
+// next save lands everything pending. Root ignores permissions, so there the VFS
 // opens the file the way a write-protected one opens.
 void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
 {
@@ -349,19 +349,21 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
     QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
     s.db.closeOther();
 
-    // The connection stays read-only while it is open; the changes keep being
-    // reported, never dropped in silence.
+    // Once the file may be written again, the next write-through opens it
+    // afresh and the pending changes land, each once.
     FaultVfs::clear();
     QVERIFY(QFile::setPermissions(s.db.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     s.failures.clear();
-    QCOMPARE(s.rs->applyUpdates(-1), 2);
-    QCOMPARE(s.failures.size(), 2);
-    QCOMPARE(fileBytes(s.db.path()), bytes);
+    QCOMPARE(s.rs->applyUpdates(-1), 0);
+    QVERIFY(s.failures.isEmpty());
+    QCOMPARE(s.rs->pendingCount(), 0);
+    QCOMPARE(s.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || '=' || PesoPeca, ';') FROM calc")).toString(),
+             QStringLiteral("Alfa=5.0;Beta=2.0"));
 
     s.reopen();
     s.add(QStringLiteral("Gama"), 3);
     QCOMPARE(s.rs->pendingCount(), 0);
-    QCOMPARE(s.db.rowCount(), 2);
+    QCOMPARE(s.db.rowCount(), 3);
     QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
     ++g_faultCases;
 }

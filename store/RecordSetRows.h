@@ -1,0 +1,42 @@
+#pragma once
+
+// The record set's own bookkeeping, shared by its source files only.
+
+#include "store/RecordSet.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace RecordSetDetail {
+
+enum PendingKind { PendingNone = 0, PendingInsert = 1, PendingUpdate = 2 };
+
+inline QString emptyDataSetMessage() { return QStringLiteral("Cannot perform this operation on an empty dataset"); }
+
+// A RAII holder so that no early return or exception leaks a statement.
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+} // namespace RecordSetDetail
+
+struct RecordSet::Row {
+    CostRecord values;
+    std::unique_ptr<CostRecord> stored;   // kept only while an update is pending
+    Bookmark uid = 0;
+    quint64 pendingSeq = 0;
+    std::uint32_t assigned = 0;           // fields given a value while new
+    std::uint8_t pending = RecordSetDetail::PendingNone;
+    bool hasStored = false;               // the row exists in the file
+
+    const CostRecord &storedValues() const { return stored ? *stored : values; }
+};
+
+struct RecordSet::DeletedRow {
+    CostRecord stored;
+    quint64 pendingSeq = 0;
+};
+

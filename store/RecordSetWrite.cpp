@@ -1,0 +1,273 @@
+#include "store/RecordSet.h"
+#include "store/RecordSetRows.h"
+#include "store/SqliteConnection.h"
+#include "store/ValueCodec.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace RecordSetDetail;
+
+namespace {
+
+QString quoted(Field f)
+{
+    return QLatin1Char('"') + fieldName(f) + QLatin1Char('"');
+}
+
+WriteFailure::Reason reasonFor(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return WriteFailure::Reason::Locked;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return WriteFailure::Reason::CannotWrite;
+    default:
+        return WriteFailure::Reason::Other;
+    }
+}
+
+// Values the file can only hold as NULL: NaN (the engine turns it into NULL),
+// a date without a 'yyyy-mm-dd' form, and the zero date, which reads back as
+// null. Writing them as NULL and finding them with IS NULL keeps such a record
+// editable and deletable, in this opening and the next.
+bool storedAsNull(const CostRecord &r, Field f)
+{
+    if (r.isNull(f))
+        return true;
+    switch (fieldType(f)) {
+    case FieldType::Number:
+        return std::isnan(r.number(f));
+    case FieldType::Date:
+        return r.day() == 0 || ValueCodec::dateText(r.date()).isEmpty();
+    default:
+        return false;
+    }
+}
+
+void bindField(sqlite3_stmt *stmt, int index, const CostRecord &r, Field f)
+{
+    if (storedAsNull(r, f)) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (fieldType(f)) {
+    case FieldType::Integer:
+        sqlite3_bind_int64(stmt, index, r.id());
+        break;
+    case FieldType::Number:
+        // Exactly what the 15-digit literal denotes.
+        sqlite3_bind_double(stmt, index, ValueCodec::round15(r.number(f)));
+        break;
+    case FieldType::Date: {
+        // Years without a 'yyyy-mm-dd' form cannot be stored as dates.
+        const QByteArray text = ValueCodec::dateText(r.date());
+        if (text.isEmpty())
+            sqlite3_bind_null(stmt, index);
+        else
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldType::Text: {
+        const QByteArray text = r.text(f).toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ write-through
+
+bool RecordSet::execute(const QString &sql, const std::vector<const CostRecord *> &sources,
+                        const std::vector<Field> &fields, WriteFailure &failure)
+{
+    sqlite3 *db = m_connection ? m_connection->handle() : nullptr;
+    if (!db) {
+        failure.reason = WriteFailure::Reason::Other;
+        failure.engineMessage = QStringLiteral("Banco de dados não conectado");
+        return false;
+    }
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            bindField(s.stmt, int(i) + 1, *sources[i], fields[i]);
+        rc = sqlite3_step(s.stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        failure.engineCode = sqlite3_extended_errcode(db);
+        failure.reason = reasonFor(failure.engineCode);
+        failure.engineMessage = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    if (sqlite3_changes(db) != 1) {
+        failure.reason = WriteFailure::Reason::RowChanged;
+        failure.engineMessage.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// WHERE with all nineteen columns, as last read or written.
+void appendRowCondition(QString &sql, const CostRecord &stored, std::vector<const CostRecord *> &sources,
+                        std::vector<Field> &fields)
+{
+    sql += QLatin1String(" WHERE ");
+    for (int i = 0; i < FieldCount; ++i) {
+        const Field f = fieldAt(i);
+        if (i > 0)
+            sql += QLatin1String(" AND ");
+        sql += quoted(f);
+        if (storedAsNull(stored, f)) {
+            sql += QLatin1String(" IS NULL");
+        } else {
+            sql += QLatin1String(" = ?");
+            sources.push_back(&stored);
+            fields.push_back(f);
+        }
+    }
+}
+
+} // namespace
+
+bool RecordSet::applyRow(Row &row, WriteFailure &failure)
+{
+    QString sql;
+    std::vector<const CostRecord *> sources;
+    std::vector<Field> fields;
+    if (row.pending == PendingInsert) {
+        failure.change = WriteFailure::Change::Insert;
+        QString columns, marks;
+        for (int i = 1; i < FieldCount; ++i) {
+            const Field f = fieldAt(i);
+            if (!(row.assigned & (1u << i)))
+                continue;
+            if (!columns.isEmpty()) {
+                columns += QLatin1String(", ");
+                marks += QLatin1String(", ");
+            }
+            columns += quoted(f);
+            marks += QLatin1Char('?');
+            sources.push_back(&row.values);
+            fields.push_back(f);
+        }
+        sql = columns.isEmpty()
+                  ? QStringLiteral("INSERT INTO \"calc\" DEFAULT VALUES")
+                  : QStringLiteral("INSERT INTO \"calc\" ( %1 ) VALUES ( %2 )").arg(columns, marks);
+        if (!execute(sql, sources, fields, failure))
+            return false;
+        row.values.setId(qint32(sqlite3_last_insert_rowid(m_connection->handle())));
+        row.assigned = 0;
+        row.hasStored = true;
+        row.stored.reset();
+        return true;
+    }
+
+    failure.change = WriteFailure::Change::Update;
+    const CostRecord &stored = row.storedValues();
+    QString sets;
+    for (int i = 1; i < FieldCount; ++i) {
+        const Field f = fieldAt(i);
+        if (stored.sameValue(row.values, f))
+            continue;
+        if (!sets.isEmpty())
+            sets += QLatin1String(", ");
+        sets += quoted(f) + QLatin1String(" = ?");
+        sources.push_back(&row.values);
+        fields.push_back(f);
+    }
+    if (!sets.isEmpty()) {
+        sql = QLatin1String("UPDATE \"calc\" SET ") + sets;
+        appendRowCondition(sql, stored, sources, fields);
+        if (!execute(sql, sources, fields, failure))
+            return false;
+    }
+    row.stored.reset();
+    return true;
+}
+
+bool RecordSet::applyDelete(const DeletedRow &row, WriteFailure &failure)
+{
+    failure.change = WriteFailure::Change::Delete;
+    QString sql = QStringLiteral("DELETE FROM \"calc\"");
+    std::vector<const CostRecord *> sources;
+    std::vector<Field> fields;
+    appendRowCondition(sql, row.stored, sources, fields);
+    return execute(sql, sources, fields, failure);
+}
+
+int RecordSet::applyUpdates(int maxErrors)
+{
+    requireActive();
+    checkBrowseMode();
+    if (pendingCount() == 0)
+        return 0;
+    if (m_connection)
+        m_connection->reopenIfReadOnly();
+
+    // Oldest change first: the order the user made them in.
+    struct Item {
+        quint64 seq;
+        Row *row;
+        DeletedRow *deleted;
+    };
+    std::vector<Item> items;
+    for (const auto &r : m_rows) {
+        if (r->pending != PendingNone)
+            items.push_back({r->pendingSeq, r.get(), nullptr});
+    }
+    for (const auto &d : m_deleted)
+        items.push_back({d->pendingSeq, nullptr, d.get()});
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.seq < b.seq; });
+
+    const int before = pendingCount();
+    QList<WriteFailure> failures;
+    std::vector<DeletedRow *> deletedDone;
+    for (const Item &item : items) {
+        if (maxErrors >= 0 && failures.size() > maxErrors)
+            break;
+        WriteFailure failure;
+        if (item.row) {
+            if (applyRow(*item.row, failure)) {
+                setPending(*item.row, PendingNone);
+                const int index = rowIndexOf(item.row->uid);
+                if (index >= 0)
+                    emit rowChanged(index);
+            } else {
+                failures.append(failure);
+            }
+        } else if (applyDelete(*item.deleted, failure)) {
+            deletedDone.push_back(item.deleted);
+        } else {
+            failures.append(failure);
+        }
+    }
+    if (!deletedDone.empty()) {
+        m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
+                                       [&](const std::unique_ptr<DeletedRow> &d) {
+                                           return std::find(deletedDone.begin(), deletedDone.end(), d.get())
+                                                  != deletedDone.end();
+                                       }),
+                        m_deleted.end());
+    }
+    if (pendingCount() != before)
+        emit pendingCountChanged(pendingCount());
+    if (!failures.isEmpty())
+        emit writeFailed(failures);
+    return int(failures.size());
+}
+
