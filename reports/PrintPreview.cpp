@@ -1,19 +1,16 @@
 #include "reports/PrintPreview.h"
 
-#include "reports/PagePainter.h"
+#include "reports/PagePrinting.h"
 #include "reports/PageProducer.h"
 #include "reports/PreviewPageView.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
-#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -26,15 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-QPageLayout::Orientation orientationOf(ReportOrientation o)
-{
-    return o == ReportOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
-}
-
-} // namespace
 
 PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     : QDialog(parent), m_producer(producer)
@@ -55,8 +43,12 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     bar->setFloatable(false);
     m_toolbar = bar;
 
-    QToolButton *btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Imprimir"),
-                                      QStyle::SP_DialogSaveButton);
+    QToolButton *btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Imprimir"), -1);
+    const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
+    if (!printIcon.isNull()) {
+        btnPrint->setIcon(printIcon);
+        btnPrint->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     bar->addWidget(btnPrint);
     bar->addSeparator();
     QToolButton *btnFirst = addButton(QStringLiteral("btnFirstPage"), QStringLiteral("Primeira página"),
@@ -106,8 +98,7 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     m_findText->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20);
     m_findText->setEnabled(settings.textSearch);
     bar->addWidget(m_findText);
-    QToolButton *btnFind = addButton(QStringLiteral("btnFind"), QStringLiteral("Localizar"),
-                                     QStyle::SP_FileDialogDetailedView);
+    QToolButton *btnFind = addButton(QStringLiteral("btnFind"), QStringLiteral("Localizar"), -1);
     btnFind->setEnabled(settings.textSearch);
     bar->addWidget(btnFind);
     auto *spring = new QWidget(m_toolbar);
@@ -137,7 +128,7 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     splitter->addWidget(m_scroll);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 1000});
+    splitter->setSizes({200, 1000});
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
@@ -401,13 +392,12 @@ bool PrintPreview::findNext()
 
 void PrintPreview::setUpPrinter(QPrinter &printer) const
 {
-    const PageSetup &page = m_producer.definition().page;
-    printer.setDocName(page.jobName);
-    printer.setFullPage(true);   // the listing places everything from the paper's edge
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientationOf(page.orientation),
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    printer.setCopyCount(page.copies);
-    printer.setCollateCopies(page.collated);
+    ::setUpPrinter(m_producer.definition().page, printer);
+}
+
+bool PrintPreview::printPages(QPrinter &printer, int from, int to)
+{
+    return ::printPages(m_producer, printer, from, to, this);
 }
 
 void PrintPreview::print()
@@ -441,52 +431,4 @@ void PrintPreview::print()
     }
     if (from <= to)
         printPages(printer, from, to);
-}
-
-bool PrintPreview::printPages(QPrinter &printer, int from, int to)
-{
-    from = std::max(from, 1);
-    to = std::min(to, pageCount());
-    if (from > to)
-        return false;
-    // Without native copies the pages go out once per copy.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    const bool collate = printer.collateCopies();
-    const int pages = to - from + 1;
-    const int total = pages * copies;
-
-    QProgressDialog progress(this);
-    progress.setObjectName(QStringLiteral("dlgProgress"));
-    progress.setWindowTitle(QStringLiteral("Imprimindo"));
-    progress.setCancelButtonText(QStringLiteral("Cancelar"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setRange(0, total);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        progress.close();
-        QMessageBox::warning(this, QStringLiteral("Imprimir"),
-                             QStringLiteral("Não foi possível iniciar a impressão. Verifique a impressora."));
-        return false;
-    }
-    const double ppm = PagePainter::pixelsPerMm(printer.logicalDpiX());
-    for (int k = 0; k < total; ++k) {
-        const int number = collate ? from + k % pages : from + k / copies;
-        progress.setLabelText(QStringLiteral("Imprimindo a página %1 (%2 de %3)...").arg(number).arg(k + 1).arg(total));
-        progress.setValue(k);
-        if (progress.wasCanceled()) {
-            printer.abort();
-            painter.end();
-            return false;
-        }
-        if (k > 0 && !printer.newPage())
-            break;
-        PagePainter::paint(painter, m_producer.producePage(number), QPointF(0, 0), ppm);
-    }
-    progress.setValue(total);
-    return painter.end() && !progress.wasCanceled();
 }

@@ -202,6 +202,11 @@ void RecordSet::moveTo(int index)
     requireActive();
     if (isEmpty() || index == m_cursor)
         return;
+    if (!isEditing()) {
+        setCursor(index);
+        m_bof = m_eof = false;
+        return;
+    }
     // Saving can move the edited record within a sorted list and dropping a
     // new one removes its row: go to the record that was asked for, not to
     // whatever sits at its old index afterwards.

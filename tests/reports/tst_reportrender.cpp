@@ -114,7 +114,7 @@ void TestReportRender::clipping_data()
     const auto row = [](const char *tag, const char *report, const char *field, const char *sql, bool overflows) {
         for (const double dpi : {96.0, 300.0}) {
             QTest::addRow("%s @%g", tag, dpi)
-                << QString::fromLatin1(report) << QString::fromLatin1(field) << QString::fromLatin1(sql)
+                << QString::fromLatin1(report) << QString::fromLatin1(field) << QString::fromUtf8(sql)
                 << overflows << dpi;
         }
     };
@@ -124,6 +124,9 @@ void TestReportRender::clipping_data()
         "Referencia = 'REFERENCIA-MUITO-LONGA-0001-ANEL-SOLITARIO-OURO-18K-BRILHANTE'", true);
     row("long supplier portrait", "ppReport3", "Fornecedor",
         "Fornecedor = 'Ourivesaria e Joalheria Irmaos Albuquerque Ltda'", true);
+    // Beyond the Latin letters the text is shaped by Qt, clipped the same way.
+    row("long supplier in Greek", "ppReport1", "Fornecedor",
+        "Fornecedor = 'Κοσμήματα Αθηνών και Θεσσαλονίκης ΑΕ'", true);
     row("long money", "ppReport1", "CotacaoOuro", "CotacaoOuro = 1234567.89", true);
     row("long sale price", "ppReport3", "VendaOuro", "VendaOuro = 123456789.99", true);
     row("long centred value", "ppReport1", "ValorAdicional", "ValorAdicional = 98765432.1", true);
