@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/OtherProgram.h"
 #include "ui/MessageBox.h"
 
 #include <QList>
@@ -9,15 +10,14 @@
 
 #include <memory>
 
-struct sqlite3;
 class QWidget;
 class TfrmCalc;
 
 // A data folder of its own (through XDG_DATA_HOME) for every test, a second
-// connection that plays another program, and message boxes answered by the
+// connection to its calc.db that plays another program (OtherProgram), and message boxes answered by the
 // test: each box is recorded and answered from the queue, or with its
 // escape button (its first button when it has none) once the queue is empty.
-class CalcWindowFixture final {
+class CalcWindowFixture final : public OtherProgram {
 public:
     CalcWindowFixture();
     ~CalcWindowFixture();
@@ -29,14 +29,6 @@ public:
 
     // Creates the data folder and a fresh seeded calc.db in it.
     void seed();
-    // Another program's connection to calc.db.
-    sqlite3 *other();
-    void exec(const QString &sql);
-    int execRc(const QString &sql);
-    QVariant scalar(const QString &sql);
-    qint64 insertRow(const QString &columns, const QString &literals);
-    void closeOther();
-
     // A new cost window, shown and active, as the main window opens it.
     std::unique_ptr<TfrmCalc> openWindow();
 
@@ -46,7 +38,6 @@ public:
 private:
     QTemporaryDir m_home;
     QByteArray m_oldHome;
-    sqlite3 *m_other = nullptr;
 };
 
 // Keys go where the user's keys go: to the widget that has the focus.
