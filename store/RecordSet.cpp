@@ -7,10 +7,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace RecordSetDetail;
 
 namespace {
+
+// Suppliers repeat from record to record (the new-record carry-over copies
+// them), so the load shares one string per distinct supplier: less memory
+// and no conversion for a supplier seen before. Bounded; beyond its size a
+// text is simply converted.
+class TextInterner final {
+public:
+    QString get(const char *utf8, int length)
+    {
+        const std::uint64_t h = hash(utf8, length);
+        for (size_t probe = 0; probe < 8; ++probe) {
+            Slot &slot = m_slots[(h + probe) & (kSlots - 1)];
+            if (slot.text.isNull()) {
+                slot.hash = h;
+                slot.utf8 = QByteArray(utf8, length);
+                slot.text = ValueCodec::textFromStored(utf8, length);
+                return slot.text;
+            }
+            if (slot.hash == h && slot.utf8.size() == length
+                && std::memcmp(slot.utf8.constData(), utf8, size_t(length)) == 0)
+                return slot.text;
+        }
+        return ValueCodec::textFromStored(utf8, length);
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    struct Slot {
+        std::uint64_t hash = 0;
+        QByteArray utf8;
+        QString text;
+    };
+    static std::uint64_t hash(const char *p, int n)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int i = 0; i < n; ++i)
+            h = (h ^ std::uint8_t(p[i])) * 1099511628211ull;
+        return h;
+    }
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+};
 
 QString notEditingMessage() { return QStringLiteral("Dataset not in edit or insert mode"); }
 QString closedDataSetMessage() { return QStringLiteral("Cannot perform this operation on a closed dataset"); }
@@ -48,6 +90,7 @@ void RecordSet::open()
 
     std::vector<std::unique_ptr<Row>> rows;
     rows.reserve(1024);
+    TextInterner suppliers;
     Bookmark uid = m_nextUid;
     int rc;
     while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
@@ -59,33 +102,39 @@ void RecordSet::open()
             const int fi = columnField[size_t(c)];
             if (fi < 0)
                 continue;
-            const int type = sqlite3_column_type(q.stmt, c);
+            // One value per column: each sqlite3_column_* call takes the
+            // connection's mutex, the value accessors do not (one thread here).
+            sqlite3_value *value = sqlite3_column_value(q.stmt, c);
+            const int type = sqlite3_value_type(value);
             if (type == SQLITE_NULL)
                 continue;
             const Field f = fieldAt(fi);
+            const auto text = [value] { return reinterpret_cast<const char *>(sqlite3_value_text(value)); };
             switch (fieldType(f)) {
             case FieldType::Integer:
-                r.setId(qint32(sqlite3_column_int64(q.stmt, c)));
+                r.setId(qint32(sqlite3_value_int64(value)));
                 break;
             case FieldType::Number:
                 if (type == SQLITE_FLOAT) {
-                    r.setNumber(f, ValueCodec::round15(sqlite3_column_double(q.stmt, c)));
+                    r.setNumber(f, ValueCodec::round15(sqlite3_value_double(value)));
                 } else if (type == SQLITE_INTEGER) {
-                    r.setNumber(f, ValueCodec::round15(double(sqlite3_column_int64(q.stmt, c))));
+                    r.setNumber(f, ValueCodec::round15(double(sqlite3_value_int64(value))));
                 } else {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, c));
-                    r.setNumber(f, ValueCodec::numberFromText(text, sqlite3_column_bytes(q.stmt, c)));
+                    const char *t = text();
+                    r.setNumber(f, ValueCodec::numberFromText(t, sqlite3_value_bytes(value)));
                 }
                 break;
             case FieldType::Date: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, c));
-                if (auto d = ValueCodec::dateFromText(text, sqlite3_column_bytes(q.stmt, c)))
+                const char *t = text();
+                if (auto d = ValueCodec::dateFromText(t, sqlite3_value_bytes(value)))
                     r.setDate(*d);
                 break;
             }
             case FieldType::Text: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, c));
-                r.setText(f, ValueCodec::textFromStored(text, sqlite3_column_bytes(q.stmt, c)));
+                const char *t = text();
+                const int length = sqlite3_value_bytes(value);
+                r.setText(f, f == Field::Fornecedor ? suppliers.get(t, length)
+                                                    : ValueCodec::textFromStored(t, length));
                 break;
             }
             }

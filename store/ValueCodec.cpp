@@ -73,6 +73,9 @@ bool isNearestToShortDecimal(double v)
     const double a = std::fabs(v);
     if (!(a >= 1e-7 && a < 1e15))
         return false;
+    // Whole numbers below 10^15 have at most 15 digits already.
+    if (a == double(std::int64_t(a)))
+        return true;
     std::uint64_t bits;
     std::memcpy(&bits, &a, sizeof bits);
     const int e2 = int((bits >> 52) & 0x7ff) - 1023; // a = 1.f × 2^e2
