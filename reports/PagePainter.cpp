@@ -23,12 +23,12 @@ constexpr double MmPerPoint = 25.4 / 72.0;
 // fractional sizes that QFont would round to whole pixels.
 class FaceCache final {
 public:
-    FaceCache(const FontSpec &spec, double pixelSize)
-        : m_spec(spec), m_pixelSize(pixelSize)
+    FaceCache(const FontSpec &wanted, double pixelSize)
+        : m_wanted(wanted), m_pixelSize(pixelSize)
     {
-        QFont font(PagePainter::family(spec.face));
+        QFont font(PagePainter::family(wanted.face));
         font.setStyleHint(QFont::SansSerif);
-        font.setBold(spec.bold);
+        font.setBold(wanted.bold);
         font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
         font.setHintingPreference(QFont::PreferVerticalHinting);
         font.setKerning(false);
@@ -37,9 +37,9 @@ public:
         m_glyph.fill(Unknown);
     }
 
-    bool matches(const FontSpec &spec, double pixelSize) const
+    bool matches(const FontSpec &wanted, double pixelSize) const
     {
-        return m_spec == spec && m_pixelSize == pixelSize;
+        return m_wanted == wanted && m_pixelSize == pixelSize;
     }
     const QRawFont &raw() const { return m_raw; }
     double ascent() const { return m_raw.ascent(); }
@@ -89,7 +89,7 @@ private:
         m_advance[c] = advance.x();
     }
 
-    FontSpec m_spec;
+    FontSpec m_wanted;
     double m_pixelSize;
     QRawFont m_raw;
     std::array<quint32, TableSize> m_glyph;
@@ -98,11 +98,11 @@ private:
 
 // Faces are kept across pages: printing paints thousands of pages in the
 // same few fonts. Painting happens in the user-interface thread only.
-FaceCache &face(const FontSpec &spec, double pixelSize)
+FaceCache &face(const FontSpec &wanted, double pixelSize)
 {
     static std::vector<std::unique_ptr<FaceCache>> faces;
     for (size_t i = 0; i < faces.size(); ++i) {
-        if (faces[i]->matches(spec, pixelSize)) {
+        if (faces[i]->matches(wanted, pixelSize)) {
             if (i > 0)
                 std::swap(faces[i], faces[0]);
             return *faces[0];
@@ -110,7 +110,7 @@ FaceCache &face(const FontSpec &spec, double pixelSize)
     }
     if (faces.size() >= 12)
         faces.pop_back();
-    faces.insert(faces.begin(), std::make_unique<FaceCache>(spec, pixelSize));
+    faces.insert(faces.begin(), std::make_unique<FaceCache>(wanted, pixelSize));
     return *faces[0];
 }
 
@@ -129,15 +129,15 @@ QString PagePainter::family(const QString &face)
     return face;
 }
 
-QFont PagePainter::font(const FontSpec &spec, double pixelsPerMm, const QPaintDevice *device)
+QFont PagePainter::font(const FontSpec &wanted, double pixelsPerMm, const QPaintDevice *device)
 {
-    QFont f(family(spec.face));
+    QFont f(family(wanted.face));
     f.setStyleHint(QFont::SansSerif);
-    f.setBold(spec.bold);
+    f.setBold(wanted.bold);
     // The device turns points into pixels at its own dpi; scale so that the
     // text keeps its size on paper at the zoom or resolution asked for.
     const double deviceDpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96.0;
-    f.setPointSizeF(spec.pointSize * pixelsPerMm * 25.4 / deviceDpi);
+    f.setPointSizeF(wanted.pointSize * pixelsPerMm * 25.4 / deviceDpi);
     // Design advances keep widths the same on screen and on paper.
     f.setHintingPreference(QFont::PreferVerticalHinting);
     f.setKerning(false);
@@ -155,9 +155,9 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
 
     std::vector<DeviceFont> fonts;
     fonts.reserve(size_t(page.fonts.size()));
-    for (const FontSpec &spec : page.fonts) {
-        const QFont f = font(spec, pixelsPerMm, painter.device());
-        fonts.push_back({&face(spec, spec.pointSize * MmPerPoint * pixelsPerMm), f,
+    for (const FontSpec &wanted : page.fonts) {
+        const QFont f = font(wanted, pixelsPerMm, painter.device());
+        fonts.push_back({&face(wanted, wanted.pointSize * MmPerPoint * pixelsPerMm), f,
                          QFontMetricsF(f, painter.device())});
     }
 
