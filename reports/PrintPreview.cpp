@@ -6,11 +6,13 @@
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -178,8 +180,13 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     m_pageNo->setRange(1, pageCount());
     m_pageCount->setText(QStringLiteral("de %1").arg(pageCount()));
     buildOutline();
-    if (settings.maximized)
+    if (settings.maximized) {
+        // The screen's size first, so that it fills the screen even where no
+        // window manager carries out the maximised state.
+        if (const QScreen *s = QGuiApplication::primaryScreen())
+            setGeometry(s->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     else
         resize(1000, 700);
     showPage();
