@@ -89,4 +89,16 @@ void createDatabase(const QString &path, int count, unsigned seed)
     sqlite3_close(db);
 }
 
+LoadedStore::LoadedStore(int count)
+{
+    const QString path = dir.filePath(QStringLiteral("calc.db"));
+    createDatabase(path, count);
+    connection.setDatabase(path);
+    connection.connect();
+    rs.setConnection(&connection);
+    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+    rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+    rs.open();
+}
+
 } // namespace BenchData

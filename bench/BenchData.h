@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
+
 #include <QString>
+#include <QTemporaryDir>
 
 // Realistic cost records for the benchmarks: a few hundred suppliers with
 // accents and mixed case, references, dates over ten years, quotes that move
@@ -10,5 +14,15 @@ namespace BenchData {
 // Creates a seeded database at `path` holding `count` records (one
 // transaction). The same seed gives the same file.
 void createDatabase(const QString &path, int count, unsigned seed = 42);
+
+// A record set open on a fresh database of `count` records in a temporary
+// folder, wired as the cost window wires it: every save and delete is
+// written through at once.
+struct LoadedStore {
+    explicit LoadedStore(int count);
+    QTemporaryDir dir;
+    SqliteConnection connection;
+    RecordSet rs;
+};
 
 } // namespace BenchData

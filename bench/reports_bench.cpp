@@ -29,21 +29,11 @@ namespace {
 constexpr int Records = 100000;
 
 // One loaded record set for every benchmark, as the cost window holds it.
-struct Data {
-    QTemporaryDir dir;
-    SqliteConnection connection;
-    RecordSet records;
-    ReportPipeline pipeline{&records};
+struct Data : BenchData::LoadedStore {
+    RecordSet &records = rs;
+    ReportPipeline pipeline{&rs};
 
-    Data()
-    {
-        const QString path = dir.filePath(QStringLiteral("calc.db"));
-        BenchData::createDatabase(path, Records);
-        connection.setDatabase(path);
-        connection.connect();
-        records.setConnection(&connection);
-        records.open();
-    }
+    Data() : LoadedStore(Records) {}
 };
 
 Data &data()

@@ -28,23 +28,10 @@ constexpr int kRecords = 100000;
 
 // The cost window's side of things: the record set over the file, as
 // TfrmCalc wires it.
-struct CostWindowStore {
-    QTemporaryDir dir;
-    SqliteConnection connection;
-    RecordSet rs;
+struct CostWindowStore : BenchData::LoadedStore {
     DataSource ds{&rs};
 
-    CostWindowStore()
-    {
-        const QString path = dir.filePath(QStringLiteral("calc.db"));
-        BenchData::createDatabase(path, kRecords);
-        connection.setDatabase(path);
-        connection.connect();
-        rs.setConnection(&connection);
-        rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-        rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
-        rs.open();
-    }
+    CostWindowStore() : LoadedStore(kRecords) {}
 
     // Load order, cursor in the middle: each benchmark starts alike.
     void reset(int row = kRecords / 2)
