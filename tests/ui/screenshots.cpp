@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Application app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
 
     // The whole screen as well, where there is a real one (Xvfb).
     auto screenShot = [&out](const char *name) {
