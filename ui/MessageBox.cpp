@@ -62,11 +62,14 @@ int show(const MessageRequest &request)
     return request.escapeButton;
 }
 
-void showError(QWidget *parent, const QString &text)
+namespace {
+
+// A box with the application's title and a single OK button.
+void showWithOk(QWidget *parent, MessageIcon icon, const QString &text)
 {
     MessageRequest r;
     r.parent = parent;
-    r.icon = MessageIcon::Error;
+    r.icon = icon;
     r.title = applicationTitle();
     r.text = text;
     r.buttons = {QStringLiteral("OK")};
@@ -74,16 +77,16 @@ void showError(QWidget *parent, const QString &text)
     show(r);
 }
 
+} // namespace
+
+void showError(QWidget *parent, const QString &text)
+{
+    showWithOk(parent, MessageIcon::Error, text);
+}
+
 void showWarning(QWidget *parent, const QString &text)
 {
-    MessageRequest r;
-    r.parent = parent;
-    r.icon = MessageIcon::Warning;
-    r.title = applicationTitle();
-    r.text = text;
-    r.buttons = {QStringLiteral("OK")};
-    r.escapeButton = 0;
-    show(r);
+    showWithOk(parent, MessageIcon::Warning, text);
 }
 
 void setHook(Hook h)
