@@ -152,7 +152,10 @@ PC_FUZZ_TARGET(LoadRow)
     showEverything(rs, fs);
 
     // An edit of one field: it lands, or it is reported and stays pending.
+    // When the loaded value already reads as the edited one (a date text
+    // with trailing bytes, say) the edit changes nothing and sends nothing.
     const Field f = fieldAt(1 + in.byte() % (FieldCount - 1));
+    const CostRecord loaded = rs.current();
     rs.edit();
     switch (fieldType(f)) {
     case FieldType::Text:
@@ -165,6 +168,7 @@ PC_FUZZ_TARGET(LoadRow)
         rs.setFloat(f, 4321.5);
         break;
     }
+    const bool changed = !rs.current().sameValue(loaded, f);
     rs.post();
     rs.applyUpdates(-1);
     showEverything(rs, fs);
@@ -173,7 +177,10 @@ PC_FUZZ_TARGET(LoadRow)
                             : fieldType(f) == FieldType::Date ? QStringLiteral("'2001-02-03'")
                                                               : QStringLiteral("4321.5");
     const int landed = rowCount(db, QStringLiteral("\"%1\" = %2").arg(column, literal).toUtf8().constData());
-    FUZZ_CHECK(landed == 1 || (failures > 0 && rs.pendingCount() == 1));
+    if (changed)
+        FUZZ_CHECK(landed == 1 || (failures > 0 && rs.pendingCount() == 1));
+    else
+        FUZZ_CHECK(failures == 0 && rs.pendingCount() == 0);
     FUZZ_CHECK(landed == 1 || rowCount(db, "1") == 1);
 
     // A delete likewise.
