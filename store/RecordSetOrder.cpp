@@ -3,7 +3,6 @@
 #include "store/StoreError.h"
 
 #include <QCollator>
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -78,32 +77,33 @@ void RecordSet::sortRows()
     std::vector<std::pair<std::pair<int, double>, Row *>> keys;
     keys.reserve(m_rows.size());
     if (fieldType(f) == FieldType::Text) {
-        // Collation keys per distinct text, turned into ranks, so that the
-        // sort itself compares integers.
-        QHash<QString, int> rankOf;
-        std::vector<QString> distinct;
-        for (const auto &r : m_rows) {
-            if (!r->values.isNull(f)) {
-                const QString t = r->values.text(f);
-                if (!rankOf.contains(t)) {
-                    rankOf.insert(t, 0);
-                    distinct.push_back(t);
-                }
-            }
-        }
+        // One collation key per distinct text, turned into ranks, so that the
+        // sort itself compares integers. Equal texts are grouped by a plain
+        // ordinal sort first: far cheaper than hashing 100,000 texts.
+        std::vector<std::pair<QString, int>> texts; // text, row index
+        texts.reserve(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (!m_rows[i]->values.isNull(f))
+                texts.emplace_back(m_rows[i]->values.text(f), int(i));
+        std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
         QCollator collator(FormatSettings::global().locale);
         collator.setCaseSensitivity(Qt::CaseSensitive);
-        std::vector<std::pair<QCollatorSortKey, int>> sortKeys;
-        sortKeys.reserve(distinct.size());
-        for (size_t i = 0; i < distinct.size(); ++i)
-            sortKeys.emplace_back(collator.sortKey(distinct[i]), int(i));
-        std::sort(sortKeys.begin(), sortKeys.end(),
-                  [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-        for (size_t i = 0; i < sortKeys.size(); ++i)
-            rankOf[distinct[size_t(sortKeys[i].second)]] = int(i);
-        for (const auto &r : m_rows) {
-            const bool null = r->values.isNull(f);
-            keys.push_back({{null ? 0 : 1, null ? 0.0 : double(rankOf.value(r->values.text(f)))}, r.get()});
+        std::vector<std::pair<QCollatorSortKey, size_t>> runs; // key, first index in texts
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (i == 0 || texts[i].first != texts[i - 1].first)
+                runs.emplace_back(collator.sortKey(texts[i].first), i);
+        std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+
+        std::vector<double> rank(m_rows.size(), 0.0);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const QString &text = texts[runs[r].second].first;
+            for (size_t i = runs[r].second; i < texts.size() && texts[i].first == text; ++i)
+                rank[size_t(texts[i].second)] = double(r);
+        }
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const bool null = m_rows[i]->values.isNull(f);
+            keys.push_back({{null ? 0 : 1, rank[i]}, m_rows[i].get()});
         }
     } else {
         for (const auto &r : m_rows) {

@@ -4,6 +4,7 @@
 #include "store/StoreError.h"
 #include "tests/support/TestDb.h"
 
+#include <QCollator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +88,7 @@ private slots:
     void valuesTheProgramDidNotWriteLoadButDoNotMatch();
     void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord_data();
     void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord();
+    void sortOfRepeatedTextsFollowsTheCollation();
     void sortSavesAModifiedEditAndRepeatsAreNoOps();
     void savedRecordsTakeTheirPlaceInTheSortOrder();
     void locateFollowsTheFieldType_data();
@@ -542,6 +544,46 @@ void TestRecordSet::sortOrdersWithNullsFirstAndKeepsTheCurrentRecord()
         QCOMPARE(order, expected);
     }
     QCOMPARE(f.rs->asInteger(), currentId);
+}
+
+// Many records sharing few texts, among them texts that differ in their
+// characters but collate as equal ("José" precomposed and decomposed).
+void TestRecordSet::sortOfRepeatedTextsFollowsTheCollation()
+{
+    const QStringList pool = {QStringLiteral("b"), QStringLiteral("Abc"), QStringLiteral("abc"),
+                              QStringLiteral("Água"), QStringLiteral("agua"), QStringLiteral("Jos\u00e9"),
+                              QStringLiteral("Jose\u0301"), QString(QLatin1String("")), QStringLiteral("Z"),
+                              QStringLiteral("z"), QString()};
+    Fixture f;
+    QStringList stored;
+    for (int i = 0; i < 300; ++i) {
+        const QString t = pool.at((i * 7 + i / 13) % pool.size());
+        stored << t;
+        f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"),
+                       QStringLiteral("%1, %2").arg(t.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + t + QLatin1Char('\'')).arg(i));
+    }
+    f.reopen();
+    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+
+    QCollator collator(FormatSettings::global().locale);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    QSet<int> seen;
+    for (int i = 0; i < f.rs->recordCount(); ++i) {
+        const CostRecord &r = f.rs->recordAt(i);
+        const int origin = int(r.number(Field::PesoPeca));
+        seen.insert(origin);
+        QCOMPARE(r.isNull(Field::Fornecedor), stored.at(origin).isNull());
+        QCOMPARE(r.text(Field::Fornecedor), stored.at(origin).isNull() ? QString() : stored.at(origin));
+        if (i == 0)
+            continue;
+        const CostRecord &before = f.rs->recordAt(i - 1);
+        if (r.isNull(Field::Fornecedor))
+            QVERIFY2(before.isNull(Field::Fornecedor), qPrintable(QStringLiteral("null after a text at %1").arg(i)));
+        else if (!before.isNull(Field::Fornecedor))
+            QVERIFY2(collator.compare(before.text(Field::Fornecedor), r.text(Field::Fornecedor)) <= 0,
+                     qPrintable(before.text(Field::Fornecedor) + QStringLiteral(" before ") + r.text(Field::Fornecedor)));
+    }
+    QCOMPARE(seen.size(), 300);
 }
 
 void TestRecordSet::sortSavesAModifiedEditAndRepeatsAreNoOps()
