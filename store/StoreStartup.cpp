@@ -71,8 +71,10 @@ QString dataFolder()
 
 void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1, const QString &folder)
 {
+    // The whole path: on a new account even ~/.local/share may not exist yet.
+    // A failure shows when the seed is written.
     if (!QFileInfo(folder).isDir())
-        QDir().mkdir(folder); // one level; a failure shows when the seed is written
+        QDir().mkpath(folder);
 
     const QString path = folder + QStringLiteral("calc.db");
     if (!QFileInfo::exists(path))

@@ -97,6 +97,8 @@ private slots:
     void specialFolderPath_data();
     void specialFolderPath();
     void freshFolderIsSeededAndOpensEmpty();
+    void newAccountWithoutDataLocation_data();
+    void newAccountWithoutDataLocation();
     void secondStartKeepsTheRecords();
     void existingFileIsOpenedAsItIs();
     void deletedDatabaseIsSeededAgain();
@@ -142,6 +144,50 @@ void TestStoreStartup::freshFolderIsSeededAndOpensEmpty()
 
     QCOMPARE(s.add(QStringLiteral("ABC")), 3);
     QCOMPARE(scalar(home.db(), QStringLiteral("SELECT Id || Fornecedor FROM calc")).toString(), QStringLiteral("3ABC"));
+}
+
+void TestStoreStartup::newAccountWithoutDataLocation_data()
+{
+    QTest::addColumn<bool>("viaHome");
+    QTest::newRow("XDG_DATA_HOME not created yet") << false;
+    QTest::newRow("HOME not created yet, no XDG_DATA_HOME") << true;
+}
+
+void TestStoreStartup::newAccountWithoutDataLocation()
+{
+    QFETCH(bool, viaHome);
+    QTemporaryDir tmp;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = tmp.filePath(QStringLiteral("home/jose"));
+    QString expected;
+    if (viaHome) {
+        qunsetenv("XDG_DATA_HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        expected = home + QStringLiteral("/.local/share/tavrelun/");
+    } else {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/dados")));
+        expected = home + QStringLiteral("/dados/tavrelun/");
+    }
+    QVERIFY(!QFileInfo::exists(home));
+
+    QString failure;
+    bool empty = false;
+    {
+        Store s;
+        failure = s.start();
+        empty = s.ClientDataSet1.active() && s.ClientDataSet1.isEmpty();
+        if (failure.isEmpty())
+            s.add(QStringLiteral("Joalheria São João"));
+    }
+    const QString folder = dataFolder();
+    qputenv("HOME", oldHome);
+    qunsetenv("XDG_DATA_HOME");
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(folder, expected);
+    QVERIFY(empty);
+    QCOMPARE(scalar(expected + QStringLiteral("calc.db"), QStringLiteral("SELECT Fornecedor FROM calc")).toString(),
+             QStringLiteral("Joalheria São João"));
 }
 
 void TestStoreStartup::secondStartKeepsTheRecords()
