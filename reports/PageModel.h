@@ -9,7 +9,9 @@
 
 // One thing placed on a page. Boxes are in thousandths of a millimetre from
 // the paper's top-left corner; a text is drawn from the top of its box and
-// clipped to it by its alignment.
+// clipped to it by its alignment. A figure is never clipped: one wider than
+// its box is drawn condensed to the box's width, since a cut price is a
+// wrong price.
 struct PlacedItem final {
     enum class Kind : quint8 { Text, Rule };
 
@@ -17,6 +19,7 @@ struct PlacedItem final {
     TextAlign alignment = TextAlign::Left;
     quint8 borders = NoBorder;   // BorderSide flags
     quint8 font = 0;             // index into PageModel::fonts
+    bool figure = false;         // a number or date: condensed, never clipped
     QRect box;
     QString text;
     QString field;               // data text: the field it shows

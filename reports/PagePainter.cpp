@@ -206,18 +206,28 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
             ascent = df.metrics.ascent();
             height = df.metrics.height();
         }
+        // A figure wider than its box is condensed to exactly the box's width;
+        // one that fits is drawn as it always was.
+        const double condense = item.figure && width > r.width() && width > 0 ? r.width() / width : 1.0;
+        const double drawnWidth = width * condense;
         double x = r.left();
         if (item.alignment == TextAlign::Right)
-            x = r.right() - width;
+            x = r.right() - drawnWidth;
         else if (item.alignment == TextAlign::Center)
-            x = r.left() + (r.width() - width) / 2;
-        const QPointF baseline(x, r.top() + ascent);
+            x = r.left() + (r.width() - drawnWidth) / 2;
+        QPointF baseline(x, r.top() + ascent);
 
         // Only texts that overflow their box pay for a clip.
-        const bool clip = width > r.width() || height > r.height();
-        if (clip) {
+        const bool clip = !item.figure && (width > r.width() || height > r.height());
+        const bool transformed = clip || condense < 1.0;
+        if (transformed)
             painter.save();
+        if (clip)
             painter.setClipRect(r, Qt::IntersectClip);
+        if (condense < 1.0) {
+            painter.translate(baseline);
+            painter.scale(condense, 1.0);
+            baseline = QPointF(0, 0);
         }
         if (glyphRun) {
             run.setRawFont(df.face->raw());
@@ -227,7 +237,7 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
             painter.setFont(df.font);
             painter.drawText(baseline, item.text);
         }
-        if (clip)
+        if (transformed)
             painter.restore();
     }
     painter.restore();

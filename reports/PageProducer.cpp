@@ -208,6 +208,8 @@ void PageProducer::placeBand(PageModel &page, const Band &band, int top, const C
         case ReportElement::Kind::DataText:
             if (record)
                 item.text = p.rendering.render(*record, m_fs);
+            item.figure = p.rendering.kind != ValueRendering::Kind::Text
+                          && p.rendering.kind != ValueRendering::Kind::Nothing;
             item.field = e.fieldName;
             item.alignment = e.alignment;
             item.borders = quint8(e.borders);

@@ -42,6 +42,35 @@ bool dark(QRgb c)
     return qGray(c) < 160;
 }
 
+// How alike two images of the same size are, column by column: the
+// correlation of their ink per pixel column. Glyph after glyph, a text and
+// the same text drawn narrower line up; a text cut short does not.
+double overlap(const QImage &a, const QImage &b)
+{
+    const auto profile = [](const QImage &image) {
+        std::vector<double> ink(size_t(image.width()), 0.0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink[size_t(x)] += 255 - qGray(image.pixel(x, y));
+        return ink;
+    };
+    const std::vector<double> pa = profile(a);
+    const std::vector<double> pb = profile(b);
+    const double n = double(pa.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        ma += pa[i] / n;
+        mb += pb[i] / n;
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        ab += (pa[i] - ma) * (pb[i] - mb);
+        aa += (pa[i] - ma) * (pa[i] - ma);
+        bb += (pb[i] - mb) * (pb[i] - mb);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
 // Bounding box of the dark pixels, empty when there are none.
 QRect ink(const QImage &image, const QRect &within)
 {
@@ -80,6 +109,8 @@ private slots:
     void arialIsServedByLiberationSans();
     void clipping_data();
     void clipping();
+    void figuresAreNeverCut_data();
+    void figuresAreNeverCut();
     void borderAndRule();
     void sameLayoutAtAnyResolution();
     void pageImages_data();
@@ -127,11 +158,7 @@ void TestReportRender::clipping_data()
     // Beyond the Latin letters the text is shaped by Qt, clipped the same way.
     row("long supplier in Greek", "ppReport1", "Fornecedor",
         "Fornecedor = 'Κοσμήματα Αθηνών και Θεσσαλονίκης ΑΕ'", true);
-    row("long money", "ppReport1", "CotacaoOuro", "CotacaoOuro = 1234567.89", true);
-    row("long sale price", "ppReport3", "VendaOuro", "VendaOuro = 123456789.99", true);
-    row("long centred value", "ppReport1", "ValorAdicional", "ValorAdicional = 98765432.1", true);
-    row("short money", "ppReport1", "CotacaoOuro", "CotacaoOuro = 5", false);
-    row("short centred", "ppReport1", "MargemLucro", "MargemLucro = 2", false);
+    row("short supplier", "ppReport1", "Fornecedor", "Fornecedor = 'Ouro Fino'", false);
 }
 
 void TestReportRender::clipping()
@@ -196,6 +223,88 @@ void TestReportRender::clipping()
             QVERIFY(std::abs(middle - box.center().x()) <= 1.5 + dpi / 96);
         }
     }
+}
+
+void TestReportRender::figuresAreNeverCut_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<double>("dpi");
+    for (const char *report : {"ppReport1", "ppReport3"}) {
+        for (const double dpi : {96.0, 300.0})
+            QTest::addRow("%s @%g", report, dpi) << QString::fromLatin1(report) << dpi;
+    }
+}
+
+// Every money and decimal column of both listings, with the widest and the
+// smallest figures a shop can hold: the drawn text stays inside its column,
+// shows every character, and a figure that fits is drawn as before.
+void TestReportRender::figuresAreNeverCut()
+{
+    QFETCH(QString, report);
+    QFETCH(double, dpi);
+
+    const QString money = QStringLiteral("CotacaoOuro = %1, CotacaoPrata = %1, CotacaoRodio = %1, PrecoPeca = %1, "
+                                         "ValorAdicional = %1, CustoOuro = %1, CustoPrata = %1, CustoRodio = %1, "
+                                         "VendaOuro = %1, VendaPrata = %1, VendaRodio = %1");
+    const QString decimals = QStringLiteral("Milesimo = %1, MaoObra = %1, PesoPeca = %1, MargemLucro = %1");
+    ListingFixture f;
+    f.generate(4);
+    const auto set = [&](int id, const char *m, const char *d) {
+        f.db.exec(QStringLiteral("UPDATE calc SET %1, %2 WHERE Referencia = 'REF-000%3'")
+                      .arg(money.arg(QLatin1String(m)), decimals.arg(QLatin1String(d))).arg(id));
+    };
+    set(1, "999999999.99", "999999.99");
+    set(2, "-999999999.99", "-999999.99");
+    set(3, "0.01", "0.01");
+    set(4, "17321.84", "750");   // the figures of a 2026 gold quote
+    f.open();
+    PageProducer producer(report == QLatin1String("ppReport1") ? makePpReport1() : makePpReport3(), f.pipeline);
+    const auto page = producer.page(1);
+
+    int condensed = 0;
+    for (const PlacedItem &cell : page->items) {
+        if (cell.kind != PlacedItem::Kind::Text || cell.field.isEmpty() || cell.field == QLatin1String("DataCad"))
+            continue;
+        const bool isFigure = cell.field != QLatin1String("Fornecedor") && cell.field != QLatin1String("Referencia");
+        QCOMPARE(cell.figure, isFigure);
+        if (!isFigure)
+            continue;
+        const QString what = QStringLiteral("%1 \"%2\"").arg(cell.field, cell.text);
+
+        const QImage image = render(only(*page, cell), dpi);
+        const QRect box = pixels(cell.box, dpi);
+        const QRect drawn = ink(image, image.rect());
+        QVERIFY2(!drawn.isEmpty(), qPrintable(what));
+        QVERIFY2(box.adjusted(-1, -1, 1, 1).contains(drawn),
+                 qPrintable(QStringLiteral("%1: ink %2..%3 outside %4..%5")
+                                .arg(what).arg(drawn.left()).arg(drawn.right()).arg(box.left()).arg(box.right())));
+
+        // The same text with room to spare, as a text would be drawn.
+        PlacedItem roomy = cell;
+        roomy.figure = false;
+        roomy.alignment = TextAlign::Left;
+        roomy.box = QRect(0, cell.box.y(), cell.box.width() * 8, cell.box.height());
+        const QImage wide = render(only(*page, roomy), dpi);
+        const QRect whole = ink(wide, wide.rect());
+
+        if (whole.width() <= drawn.width() + 1) {
+            // It fits: the very same pixels as before.
+            PlacedItem plain = cell;
+            plain.figure = false;
+            QCOMPARE(image, render(only(*page, plain), dpi));
+            continue;
+        }
+        // Condensed, not cut: the whole text squeezed to the drawn width
+        // looks like what was drawn (a cut text scores below 0.4). At 96 dpi
+        // an 8-point glyph is too few pixels to compare shapes.
+        ++condensed;
+        if (dpi < 300)
+            continue;
+        const QImage squeezed = wide.copy(whole).scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double similar = overlap(squeezed, image.copy(drawn));
+        QVERIFY2(similar > 0.7, qPrintable(QStringLiteral("%1: overlap %2").arg(what).arg(similar)));
+    }
+    QVERIFY(condensed > 0);
 }
 
 void TestReportRender::borderAndRule()
