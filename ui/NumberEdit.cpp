@@ -3,6 +3,11 @@
 #include "format/FormatSettings.h"
 #include "store/RecordSet.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 NumberEdit::NumberEdit(DataSource *source, Field field, Pattern pattern, QWidget *parent)
     : BoundLineEdit(source, field, parent)
     , m_pattern(pattern)
@@ -75,4 +80,34 @@ bool NumberEdit::acceptInsertion(QString &text) const
     }
     const bool whole = hasSelectedText() && selectedText() == this->text();
     return acceptsTyping(this->text(), textAfterInsert(text), text, whole);
+}
+
+void NumberEdit::paintEvent(QPaintEvent *event)
+{
+    // While typing the editor scrolls as any editor does.
+    if (hasFocus() || text().isEmpty()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // Where QLineEdit puts its text: the contents, less the text margins and
+    // its own inner margins of 2 pixels across and 1 down.
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                           .marginsRemoved(textMargins())
+                           .adjusted(2, 1, -2, -1);
+    const QFontMetricsF metrics(font());
+    const double width = metrics.horizontalAdvance(text());
+    if (width <= area.width()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    painter.setFont(font());
+    painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    painter.translate(area.left(), baseline);
+    painter.scale(area.width() / width, 1.0);
+    painter.drawText(QPointF(0, 0), text());
 }

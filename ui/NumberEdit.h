@@ -4,7 +4,9 @@
 
 // The numeric editor: the field by its pattern while the editor does not
 // have the focus, the plain number while it has; typing limited to what can
-// still make a number with at most the locale's currency decimals.
+// still make a number with at most the locale's currency decimals. Without
+// the focus a figure wider than the editor is drawn condensed to fit, so no
+// digit is ever hidden.
 class NumberEdit final : public BoundLineEdit {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ protected:
     void writeField(const QString &text) override;
     QString refusalMessage() const override;
     bool acceptInsertion(QString &text) const override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     Pattern m_pattern;

@@ -4,6 +4,7 @@
 
 #include "reports/PagePainter.h"
 #include "reports/PageProducer.h"
+#include "tests/support/InkLikeness.h"
 
 #include <QDir>
 #include <QFontInfo>
@@ -40,35 +41,6 @@ PageModel only(const PageModel &page, const PlacedItem &item)
 bool dark(QRgb c)
 {
     return qGray(c) < 160;
-}
-
-// How alike two images of the same size are, column by column: the
-// correlation of their ink per pixel column. Glyph after glyph, a text and
-// the same text drawn narrower line up; a text cut short does not.
-double overlap(const QImage &a, const QImage &b)
-{
-    const auto profile = [](const QImage &image) {
-        std::vector<double> ink(size_t(image.width()), 0.0);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                ink[size_t(x)] += 255 - qGray(image.pixel(x, y));
-        return ink;
-    };
-    const std::vector<double> pa = profile(a);
-    const std::vector<double> pb = profile(b);
-    const double n = double(pa.size());
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < pa.size(); ++i) {
-        ma += pa[i] / n;
-        mb += pb[i] / n;
-    }
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < pa.size(); ++i) {
-        ab += (pa[i] - ma) * (pb[i] - mb);
-        aa += (pa[i] - ma) * (pa[i] - ma);
-        bb += (pb[i] - mb) * (pb[i] - mb);
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
 // Bounding box of the dark pixels, empty when there are none.
@@ -301,7 +273,7 @@ void TestReportRender::figuresAreNeverCut()
         if (dpi < 300)
             continue;
         const QImage squeezed = wide.copy(whole).scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const double similar = overlap(squeezed, image.copy(drawn));
+        const double similar = inkLikeness(squeezed, image.copy(drawn));
         QVERIFY2(similar > 0.7, qPrintable(QStringLiteral("%1: overlap %2").arg(what).arg(similar)));
     }
     QVERIFY(condensed > 0);

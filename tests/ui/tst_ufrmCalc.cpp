@@ -2,6 +2,7 @@
 // editor, clicks on the toolbar, and a second connection to the database
 // file that plays another program.
 #include "store/RecordSet.h"
+#include "tests/support/InkLikeness.h"
 #include "tests/ui/CalcWindowFixture.h"
 #include "ui/CalendarPopup.h"
 #include "ui/DateEdit.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -714,6 +716,84 @@ private slots:
         QVERIFY(fx->messages.isEmpty());
         QVERIFY(win->isVisible());
         QCOMPARE(rs()->recNo(), 0);
+    }
+    // Without the focus, every numeric editor shows its whole figure, from
+    // a cent to nine hundred million; one that fits is drawn as before.
+    void numericEditorsShowWholeFigures_data()
+    {
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("decimal");
+        QTest::newRow("2026 gold quote") << "17321.84" << "750";
+        QTest::newRow("six-figure price") << "168000" << "25.5";
+        QTest::newRow("largest") << "999999999.99" << "999999.99";
+        QTest::newRow("largest negative") << "-999999999.99" << "-999999.99";
+        QTest::newRow("smallest") << "0.01" << "0.01";
+    }
+
+    void numericEditorsShowWholeFigures()
+    {
+        QFETCH(QString, money);
+        QFETCH(QString, decimal);
+        fx->seed();
+        const QStringList moneyFields = {
+            QStringLiteral("CotacaoOuro"), QStringLiteral("CotacaoPrata"), QStringLiteral("CotacaoRodio"),
+            QStringLiteral("PrecoPeca"), QStringLiteral("ValorAdicional"), QStringLiteral("CustoOuro"),
+            QStringLiteral("CustoPrata"), QStringLiteral("CustoRodio"), QStringLiteral("VendaOuro"),
+            QStringLiteral("VendaPrata"), QStringLiteral("VendaRodio")};
+        const QStringList decimalFields = {QStringLiteral("Milesimo"), QStringLiteral("MaoObra"),
+                                           QStringLiteral("PesoPeca"), QStringLiteral("MargemLucro")};
+        QStringList values;
+        for (int i = 0; i < moneyFields.size(); ++i)
+            values << money;
+        for (int i = 0; i < decimalFields.size(); ++i)
+            values << decimal;
+        fx->insertRow(QStringLiteral("Fornecedor, ") + (moneyFields + decimalFields).join(QStringLiteral(", ")),
+                      QStringLiteral("'Joalheria Ouro Fino', ") + values.join(QStringLiteral(", ")));
+        win = fx->openWindow();
+
+        const char *names[] = {"edtCotacaoOuro", "edtCotacaoPrata", "edtCotacaoRodio", "edtMilesimo",
+                               "edtMaoObra", "edtPesoPeca", "edtPrecoPeca", "edtAdicional", "edtMargemLucro",
+                               "edtCustoOuro", "edtCustoPrata", "edtCustoRodio", "edtPrecoOuro",
+                               "edtPrecoPrata", "edtPrecoRodio"};
+        for (const char *name : names) {
+            QLineEdit *e = editor(name);
+            QVERIFY(!e->hasFocus());
+            QVERIFY(e->text().contains(QLatin1Char(',')));
+            // The frame and its padding hold no text.
+            const QImage shot = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect interior = shot.rect().adjusted(3, 3, -3, -3);
+            const QImage inside = shot.copy(interior);
+            QRect drawn;
+            for (int y = 0; y < inside.height(); ++y)
+                for (int x = 0; x < inside.width(); ++x)
+                    if (qGray(inside.pixel(x, y)) < 128)
+                        drawn |= QRect(x, y, 1, 1);
+            QVERIFY2(!drawn.isEmpty(), name);
+
+            // The same text with room to spare, squeezed to the drawn width,
+            // must look like what the editor shows.
+            const QFontMetrics metrics(e->font());
+            QImage wide(metrics.horizontalAdvance(e->text()) + 20, metrics.height() + 4, QImage::Format_RGB32);
+            wide.fill(Qt::white);
+            {
+                QPainter p(&wide);
+                p.setFont(e->font());
+                p.setPen(Qt::black);
+                p.drawText(QPointF(10, 2 + metrics.ascent()), e->text());
+            }
+            QRect whole;
+            for (int y = 0; y < wide.height(); ++y)
+                for (int x = 0; x < wide.width(); ++x)
+                    if (qGray(wide.pixel(x, y)) < 128)
+                        whole |= QRect(x, y, 1, 1);
+            const QImage squeezed = wide.copy(whole).scaled(drawn.size(), Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation);
+            const double likeness = inkLikeness(squeezed, inside.copy(drawn));
+            QVERIFY2(likeness > 0.7, qPrintable(QStringLiteral("%1 \"%2\": %3 (drawn %4 px of %5)")
+                                                    .arg(QLatin1String(name), e->text())
+                                                    .arg(likeness).arg(drawn.width()).arg(whole.width())));
+            QVERIFY2(drawn.width() <= whole.width() + 1, name);
+        }
     }
 };
 
