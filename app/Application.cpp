@@ -2,7 +2,7 @@
 
 #include "ui/FailureHandler.h"
 #include "ui/Look.h"
-#include "ui/MessageBox.h"
+#include "ui/QtTranslations.h"
 
 #include <QStyleFactory>
 
@@ -10,7 +10,9 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("programa-custos"));
-    setApplicationDisplayName(MessageBox::applicationTitle());
+    // No display name: Qt would append it to every window's caption, and each
+    // window shows exactly its own ("Consulta", not "Consulta — ...").
+    installQtTranslations();
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         setStyle(fusion);
     setFont(Look::verdana(11));

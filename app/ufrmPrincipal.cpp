@@ -6,6 +6,9 @@
 #include "ui/ufrmCalc.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -105,6 +108,25 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     // The button is the first (and only) stop of the tab order.
     btnCalculo->setFocus();
     placeAnchored();
+}
+
+void TfrmPrincipal::showAsMainWindow()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isValid()) {
+        QRect normal(0, 0, DesignWidth, DesignHeight);
+        normal.moveCenter(available.center());
+        setGeometry(normal);
+    }
+    showMaximized();
+    // Without a window manager nobody carries out the maximised state; fill
+    // the screen then. Such a desktop has no title bar to restore from, so
+    // the design size stays the normal geometry wherever it can be used.
+    QTimer::singleShot(750, this, [this, available] {
+        if (available.isValid() && isMaximized() && size() == QSize(DesignWidth, DesignHeight))
+            setGeometry(available);
+    });
 }
 
 void TfrmPrincipal::placeAnchored()

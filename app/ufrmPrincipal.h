@@ -13,6 +13,10 @@ class TfrmPrincipal final : public QWidget {
 public:
     explicit TfrmPrincipal(QWidget *parent = nullptr);
 
+    // Shows the window maximised, with its design size centred on the screen
+    // as the size "Restaurar" gives back.
+    void showAsMainWindow();
+
     // Where the three pictures lead; the program's own mark has none yet.
     static QString image1Address();
     static QString image2Address();

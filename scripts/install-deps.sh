@@ -9,7 +9,8 @@ PKGS=(
   libsqlite3-dev sqlite3
   libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth x11-utils
+  qt6-translations-l10n
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 

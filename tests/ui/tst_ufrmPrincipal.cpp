@@ -8,7 +8,12 @@
 #include "ui/FailureHandler.h"
 #include "ui/ufrmCalc.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -150,6 +155,50 @@ private slots:
             QCOMPARE(w->geometry(), e.at);
         }
         QCOMPARE(button->geometry(), QRect(53, 89, 210, 75));
+    }
+
+    // "Restaurar" on the maximised window gives back the design client area,
+    // centred, never a window as large as the screen.
+    void restoreGivesDesignSizeCentred()
+    {
+        TfrmPrincipal window;
+        window.showAsMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        QTRY_COMPARE(window.frameGeometry(), available);
+        QVERIFY(window.isMaximized());
+
+        window.showNormal();
+        QTRY_COMPARE(window.size(), QSize(718, 552));
+        const QPoint offCentre = window.frameGeometry().center() - available.center();
+        QVERIFY2(offCentre.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        // The corners follow the smaller window.
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("Image2"))->geometry(), QRect(447, 300, 220, 170));
+    }
+
+    // Qt's own texts are in Portuguese like ours: standard buttons and the
+    // print dialog.
+    void qtTextsInPortuguese()
+    {
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList texts;
+        for (const QAbstractButton *b : dialog.findChildren<QAbstractButton *>()) {
+            if (b->isVisible() && !b->text().isEmpty())
+                texts << b->text().remove(QLatin1Char('&'));
+        }
+        dialog.reject();
+        QVERIFY2(texts.contains(QStringLiteral("Cancelar")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts.contains(QStringLiteral("Imprimir")), qPrintable(texts.join(QLatin1Char('|'))));
+        for (const char *english : {"Print", "Cancel", "Properties", "Options >>", "Options <<", "Collate",
+                                    "Reverse", "All", "Pages from"}) {
+            QVERIFY2(!texts.contains(QLatin1String(english)), english);
+        }
     }
 
     void imagesOpenTheirAddresses()
