@@ -188,6 +188,21 @@ void BoundLineEdit::tellRefusal()
     MessageBox::showError(window(), Failure::displayText(refusalMessage()));
     setFocus(Qt::OtherFocusReason);
     selectAll();
+    // The editor that had the focus for a moment lost it to the box, which
+    // it does not count as leaving; and the window may not be active again
+    // yet, so taking the focus back tells it nothing either.
+    for (BoundLineEdit *other : window()->findChildren<BoundLineEdit *>()) {
+        if (other != this && window()->focusWidget() != other)
+            other->showUnfocused();
+    }
+}
+
+void BoundLineEdit::showUnfocused()
+{
+    if (m_dirty)
+        return;
+    RecordSet *rs = dataSet();
+    showText((!rs || rs->isNull(m_field)) ? QString() : displayFor(false));
 }
 
 void BoundLineEdit::commitText()
@@ -242,10 +257,7 @@ void BoundLineEdit::focusOutEvent(QFocusEvent *event)
         });
         return;
     }
-    if (!m_dirty) {
-        RecordSet *rs = dataSet();
-        showText((!rs || rs->isNull(m_field)) ? QString() : displayFor(false));
-    }
+    showUnfocused();
 }
 
 bool BoundLineEdit::changesText(QKeyEvent *event) const

@@ -77,6 +77,8 @@ protected:
 
 private:
     void showText(const QString &text);
+    // The field by its display format, unless typed text is waiting.
+    void showUnfocused();
     void onTextChanged();
     void onTextEdited();
     void updateAccess();

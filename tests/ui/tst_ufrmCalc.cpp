@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -793,6 +795,55 @@ private slots:
                                                     .arg(QLatin1String(name), e->text())
                                                     .arg(likeness).arg(drawn.width()).arg(whole.width())));
             QVERIFY2(drawn.width() <= whole.width() + 1, name);
+        }
+    }
+    // After a refused entry, told in a real modal box, every editor without
+    // the focus shows its display format again, also the one that had the
+    // focus for a moment.
+    void editorsAfterRefusedEntry_data()
+    {
+        QTest::addColumn<QString>("refusing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextShows");
+        QTest::newRow("date that does not exist") << "edtDataCad" << "31022024" << "edtCotacaoOuro" << "R$ 100,00";
+        QTest::newRow("lone minus") << "edtAdicional" << "-" << "edtMargemLucro" << "2,00";
+    }
+
+    void editorsAfterRefusedEntry()
+    {
+        QFETCH(QString, refusing);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        QFETCH(QString, nextShows);
+        openOnExample();
+        MessageBox::setHook({});   // the real box, with its window activation
+
+        enter(refusing.toLatin1().constData());
+        typeText(typed);
+        QString boxText;
+        QTimer::singleShot(0, [&boxText] {
+            const std::function<void()> answer = [&boxText, &answer] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box) {
+                    QTimer::singleShot(10, answer);
+                    return;
+                }
+                boxText = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            };
+            answer();
+        });
+        typeKey(Qt::Key_Tab);
+        QTRY_VERIFY(!boxText.isEmpty());
+        QTRY_VERIFY(win->focusWidget());
+        QTRY_COMPARE(win->focusWidget()->objectName(), refusing);
+        QTRY_COMPARE(editor(next.toLatin1().constData())->text(), nextShows);
+        for (QLineEdit *e : win->findChildren<QLineEdit *>()) {
+            if (e->objectName().startsWith(QLatin1String("edt")) && e->objectName() != refusing)
+                QVERIFY2(e->text().isEmpty() || e->text().contains(QLatin1Char(',')) || e->text().contains(QLatin1Char('/'))
+                             || !e->text().at(0).isDigit(),
+                         qPrintable(e->objectName() + QStringLiteral(": ") + e->text()));
         }
     }
 };
