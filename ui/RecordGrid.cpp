@@ -124,6 +124,30 @@ void RecordGrid::changeEvent(QEvent *event)
         applyRowHeight();
 }
 
+void RecordGrid::alignTopRow()
+{
+    // At the end of its range QTableView lines the last row up with the
+    // bottom edge, cutting the top row in half.
+    const int wanted = m_indicator->sectionPosition(topRow());
+    if (wanted >= 0 && m_indicator->offset() != wanted) {
+        m_indicator->setOffset(wanted);
+        viewport()->update();
+    }
+}
+
+void RecordGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        alignTopRow();
+}
+
+void RecordGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    alignTopRow();
+}
+
 int RecordGrid::visibleRowCount() const
 {
     return std::max(1, viewport()->height() / std::max(1, m_indicator->defaultSectionSize()));

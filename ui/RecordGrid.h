@@ -33,6 +33,11 @@ signals:
     void titleClick(int column);
     void dblClick();
 
+private:
+    // Puts the top row's top edge at the top of the view, so that every row
+    // shown is whole, the last one included.
+    void alignTopRow();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -43,6 +48,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void applyRowHeight();

@@ -39,6 +39,25 @@ QIcon okIcon()
     return icon;
 }
 
+// The flat OK button with a focus mark it always shows while it has the
+// focus; the style would draw one only after keyboard navigation.
+class OkButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
+};
+
 } // namespace
 
 TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
@@ -58,7 +77,7 @@ TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
     setAutoFillBackground(true);
 
     // Created in tab order: OK, grid, search box.
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new OkButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setIcon(okIcon());
     btnOk->setIconSize(QSize(32, 32));

@@ -180,6 +180,9 @@ private slots:
     void firstMatchInTheCurrentOrderWins();
     void searchFollowsTheClickedColumn();
     void matchedRowIsScrolledToTheMiddle();
+    void endShowsWholeRowsWithTheLastAtTheBottom_data();
+    void endShowsWholeRowsWithTheLastAtTheBottom();
+    void okShowsAFocusMark();
 
     void titleClickSortsWithNullsFirst_data();
     void titleClickSortsWithNullsFirst();
@@ -577,6 +580,54 @@ void TestFrmConsultaCalc::matchedRowIsScrolledToTheMiddle()
     QTest::keyClicks(dlg->JvDBSearchEdit1, QStringLiteral("99"));
     QCOMPARE(store.rs.recNo(), 299);
     QCOMPARE(grid->topRow(), 300 - visible);
+}
+
+void TestFrmConsultaCalc::endShowsWholeRowsWithTheLastAtTheBottom_data()
+{
+    QTest::addColumn<bool>("bySearch");
+    QTest::newRow("End in the grid") << false;
+    QTest::newRow("search landing on the last record") << true;
+}
+
+void TestFrmConsultaCalc::endShowsWholeRowsWithTheLastAtTheBottom()
+{
+    QFETCH(bool, bySearch);
+    Store store([](TestDb &db) { seedNumbered(db, 300); });
+    OPEN_DIALOG(dlg, store);
+    RecordGrid *grid = dlg->DBGrid1;
+    if (bySearch) {
+        QTest::mouseClick(dlg->JvDBSearchEdit1, Qt::LeftButton);
+        QTest::keyClicks(dlg->JvDBSearchEdit1, QStringLiteral("fornecedor 299"));
+    } else {
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_End);
+    }
+    QCOMPARE(store.rs.recNo(), 299);
+    QApplication::processEvents();
+    const int rowHeight = grid->defaultRowHeight();
+    // The top row begins at the top edge: no half row there.
+    QCOMPARE(grid->rowViewportPosition(grid->topRow()), 0);
+    // The last record is the last whole row in view.
+    const int last = grid->rowViewportPosition(299);
+    QVERIFY2(last >= 0 && last + rowHeight <= grid->viewport()->height(),
+             qPrintable(QStringLiteral("last row at %1, view %2").arg(last).arg(grid->viewport()->height())));
+    QVERIFY(last + 2 * rowHeight > grid->viewport()->height());
+}
+
+void TestFrmConsultaCalc::okShowsAFocusMark()
+{
+    Store store([](TestDb &db) { seedNumbered(db, 3); });
+    OPEN_DIALOG(dlg, store);
+    auto *ok = dlg->findChild<QPushButton *>(QStringLiteral("btnOk"));
+    QVERIFY(ok->hasFocus());
+    const QImage focusedLook = ok->grab().toImage();
+    // A click in the grid takes the focus away; no keyboard involved.
+    QTest::mouseClick(dlg->DBGrid1->viewport(), Qt::LeftButton, {}, cellCentre(dlg->DBGrid1, 1, 0));
+    QVERIFY(!ok->hasFocus());
+    const QImage plainLook = ok->grab().toImage();
+    // The mark runs along the button's edges, away from icon and caption.
+    const QRect edge(2, 2, ok->width() - 4, 3);
+    QVERIFY(darkPixels(focusedLook, edge) > darkPixels(plainLook, edge) + 10);
 }
 
 // ------------------------------------------------------------------ sorting
