@@ -9,7 +9,10 @@
 
 #include <sqlite3.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLineEdit>
@@ -33,8 +36,8 @@ int main(int argc, char *argv[])
 
     // Without a window manager nothing maximises: give the window a screen's size.
     TfrmPrincipal main;
-    main.showMaximized();
     main.setGeometry(QRect(0, 0, 1100, 720));
+    main.showMaximized();
     QTest::qWait(500);
     main.grab().save(out + QStringLiteral("/main-window.png"));
     screenShot("/screen-main.png");
@@ -52,19 +55,35 @@ int main(int argc, char *argv[])
     QTest::qWait(200);
     RecordSet *rs = calc.dataSet();
     rs->insert();
-    rs->setString(Field::Fornecedor, QStringLiteral("Joalheria Aurora Ltda."));
-    rs->setString(Field::Referencia, QStringLiteral("Anel solitário AN-1207"));
-    rs->setDate(QDate(2013, 3, 5));
-    rs->setFloat(Field::CotacaoOuro, 118.5);
-    rs->setFloat(Field::CotacaoPrata, 2150);
-    rs->setFloat(Field::CotacaoRodio, 1480);
-    rs->setFloat(Field::Milesimo, 750);
-    rs->setFloat(Field::MaoObra, 80);
-    rs->setFloat(Field::PesoPeca, 3.25);
-    rs->setFloat(Field::PrecoPeca, 45);
-    rs->setFloat(Field::ValorAdicional, 12.5);
-    rs->setFloat(Field::MargemLucro, 2.2);
-    rs->post();
+    // Figures of a shop in 2026: gold near R$ 690 a gram, pieces of 20-30 g.
+    const struct {
+        const char *supplier;
+        const char *reference;
+        double gold, weight, piece, margin;
+    } pieces[] = {
+        {"Ourivesaria São José", "Cordão cadeado CD-3140", 681.9, 28.4, 310, 2.2},
+        {"Joalheria Três Marias", "Pulseira elos PU-0877", 684.2, 21.75, 185, 2.4},
+        {"Atacado D'Ouro & Cia.", "Bracelete liso BR-5521", 690.15, 30.1, 420, 2.1},
+        {"Ourivesaria São José", "Medalha N. Sra. ME-0112", 686.0, 9.6, 95, 2.6},
+        {"Gemas do Cerrado Ltda.", "Colar riviera CO-7734", 692.8, 24.3, 2850, 2.0},
+        {"Joalheria Aurora Ltda.", "Anel solitário AN-1207", 687.45, 25.5, 250, 2.5},
+    };
+    for (const auto &p : pieces) {
+        rs->insert();
+        rs->setString(Field::Fornecedor, QString::fromUtf8(p.supplier));
+        rs->setString(Field::Referencia, QString::fromUtf8(p.reference));
+        rs->setDate(QDate(2026, 12, 12));
+        rs->setFloat(Field::CotacaoOuro, p.gold);
+        rs->setFloat(Field::CotacaoPrata, 8.93);
+        rs->setFloat(Field::CotacaoRodio, 1543.21);
+        rs->setFloat(Field::Milesimo, 750);
+        rs->setFloat(Field::MaoObra, 50);
+        rs->setFloat(Field::PesoPeca, p.weight);
+        rs->setFloat(Field::PrecoPeca, p.piece);
+        rs->setFloat(Field::ValorAdicional, 23.13);
+        rs->setFloat(Field::MargemLucro, p.margin);
+        rs->post();
+    }
     // The first editor holds the focus, as after opening; show the record unselected.
     if (auto *supplier = calc.findChild<QLineEdit *>(QStringLiteral("edtFornecedor")))
         supplier->deselect();
@@ -86,6 +105,21 @@ int main(int argc, char *argv[])
     sqlite3_close(other);
     rs->cancel();
     MessageBox::setHook({});
+
+    // Both listings in the preview, as "Imprimir" and "Listagem" show them.
+    const auto grabPreview = [&out](const QString &file) {
+        QTimer::singleShot(800, [file] {
+            if (QWidget *preview = QApplication::activeModalWidget()) {
+                preview->grab().save(file);
+                preview->close();
+            }
+        });
+    };
+    grabPreview(out + QStringLiteral("/preview-full-cost-listing.png"));
+    calc.findChild<QAction *>(QStringLiteral("actPrintAll"))->trigger();
+    grabPreview(out + QStringLiteral("/preview-sale-price-listing.png"));
+    calc.findChild<QAction *>(QStringLiteral("actPrintOne"))->trigger();
+
     calc.done(0);
     return 0;
 }
