@@ -487,6 +487,7 @@ void RecordSet::doPost()
     placeInSortOrder();
     notifyState();
     notifyCurrent();
+    m_lastChange = row.pending != PendingNone ? describe(row) : WriteFailure();
     if (pendingCount() != before)
         emit pendingCountChanged(pendingCount());
 
@@ -530,10 +531,12 @@ void RecordSet::deleteRecord()
     const int before = pendingCount();
     const int at = m_cursor;
     Row &row = *m_rows[size_t(at)];
+    m_lastChange = WriteFailure();
     if (row.hasStored) {
         auto gone = std::make_unique<DeletedRow>();
         gone->stored = row.storedValues();
         gone->pendingSeq = m_nextPendingSeq++;
+        m_lastChange = describe(*gone);
         m_deleted.push_back(std::move(gone));
     }
     setPending(row, PendingNone);

@@ -23,12 +23,19 @@ struct WriteFailure {
         Locked,        // another program holds a lock on the file
         CannotWrite,   // disk full, I/O error, read-only file
         RowChanged,    // no row changed: the row was changed or deleted elsewhere
+        FileMissing,   // no file at the database's path (engineMessage: the path)
         Other          // any other engine error (message in engineMessage)
     };
     Change change = Change::Update;
     Reason reason = Reason::Other;
     QString engineMessage;
     int engineCode = 0;
+    // The change and the record it concerns, so that the user can tell
+    // which one is meant; `id` is 0 while the record has none.
+    quint64 seq = 0;
+    QString supplier;
+    QString reference;
+    qint32 id = 0;
 };
 
 // The in-memory list of cost records with a cursor, an edit buffer, an
@@ -119,6 +126,15 @@ public:
     // (they stay pending). Failures are also reported by writeFailed().
     int applyUpdates(int maxErrors = -1);
     int pendingCount() const { return m_pendingRowCount + int(m_deleted.size()); }
+    // Every pending change, oldest first, with the reason its last attempt
+    // failed (Reason::Other and no message when it was never tried).
+    QList<WriteFailure> pendingChanges() const;
+    // Gives up one pending change: a new record that never landed leaves the
+    // list, a change goes back to the values in the file, a deletion is
+    // forgotten (the row stays in the file). False when there is no such change.
+    bool discardPending(quint64 seq);
+    // The change the last save or delete made (seq 0 when it made none).
+    const WriteFailure &lastChange() const { return m_lastChange; }
 
     // Quiet bound views while a report walks the records.
     void disableControls();
@@ -166,6 +182,8 @@ private:
                  const std::vector<Field> &fields, WriteFailure &failure);
     void notifyCurrent();
     void notifyState();
+    WriteFailure describe(const Row &row) const;
+    WriteFailure describe(const DeletedRow &row) const;
     void notifyField(Field f);
 
     SqliteConnection *m_connection = nullptr;
@@ -185,6 +203,8 @@ private:
     Field m_sortField = Field::Id;
     QString m_sortFieldName;
     int m_pendingRowCount = 0;
+    WriteFailure m_lastChange;
+    QList<WriteFailure> m_lastFailures;      // of the last attempt, by seq
     int m_disableCount = 0;
     bool m_currentDirty = false;
     bool m_stateDirty = false;

@@ -23,6 +23,13 @@ WriteFailure::Reason reasonFor(int rc)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return WriteFailure::Reason::Locked;
+    default:
+        break;
+    }
+    // The file was replaced or deleted after the connection checked it.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return WriteFailure::Reason::FileMissing;
+    switch (rc & 0xff) {
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_READONLY:
@@ -210,14 +217,108 @@ bool RecordSet::applyDelete(const DeletedRow &row, WriteFailure &failure)
     return execute(sql, sources, fields, failure);
 }
 
+WriteFailure RecordSet::describe(const Row &row) const
+{
+    WriteFailure d;
+    d.change = row.pending == PendingInsert ? WriteFailure::Change::Insert : WriteFailure::Change::Update;
+    d.seq = row.pendingSeq;
+    d.supplier = row.values.text(Field::Fornecedor);
+    d.reference = row.values.text(Field::Referencia);
+    d.id = row.hasStored ? row.values.id() : 0;
+    return d;
+}
+
+WriteFailure RecordSet::describe(const DeletedRow &row) const
+{
+    WriteFailure d;
+    d.change = WriteFailure::Change::Delete;
+    d.seq = row.pendingSeq;
+    d.supplier = row.stored.text(Field::Fornecedor);
+    d.reference = row.stored.text(Field::Referencia);
+    d.id = row.stored.id();
+    return d;
+}
+
+QList<WriteFailure> RecordSet::pendingChanges() const
+{
+    QList<WriteFailure> changes;
+    for (const auto &r : m_rows) {
+        if (r->pending != PendingNone)
+            changes.append(describe(*r));
+    }
+    for (const auto &d : m_deleted)
+        changes.append(describe(*d));
+    for (WriteFailure &c : changes) {
+        for (const WriteFailure &f : m_lastFailures) {
+            if (f.seq == c.seq) {
+                c.reason = f.reason;
+                c.engineMessage = f.engineMessage;
+                c.engineCode = f.engineCode;
+            }
+        }
+    }
+    std::sort(changes.begin(), changes.end(), [](const WriteFailure &a, const WriteFailure &b) { return a.seq < b.seq; });
+    return changes;
+}
+
+bool RecordSet::discardPending(quint64 seq)
+{
+    requireActive();
+    if (seq == 0)
+        return false;
+    const int before = pendingCount();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row &row = *m_rows[i];
+        if (row.pending == PendingNone || row.pendingSeq != seq)
+            continue;
+        if (isEditing() && int(i) == m_cursor)
+            cancel();
+        if (row.pending == PendingInsert) {
+            // Never reached the file: it leaves the list.
+            setPending(row, PendingNone);
+            const int at = int(i);
+            m_rows.erase(m_rows.begin() + at);
+            emit rowRemoved(at);
+            if (m_cursor > at || m_cursor >= recordCount())
+                --m_cursor;
+            if (m_cursor < 0 && !isEmpty())
+                m_cursor = 0;
+            m_bof = m_eof = isEmpty();
+        } else {
+            if (row.stored)
+                row.values = *row.stored;
+            row.stored.reset();
+            setPending(row, PendingNone);
+            emit rowChanged(int(i));
+        }
+        notifyState();
+        notifyCurrent();
+        emit pendingCountChanged(pendingCount());
+        return true;
+    }
+    for (auto it = m_deleted.begin(); it != m_deleted.end(); ++it) {
+        if ((*it)->pendingSeq == seq) {
+            m_deleted.erase(it);
+            if (pendingCount() != before)
+                emit pendingCountChanged(pendingCount());
+            return true;
+        }
+    }
+    return false;
+}
+
 int RecordSet::applyUpdates(int maxErrors)
 {
     requireActive();
     checkBrowseMode();
-    if (pendingCount() == 0)
+    if (pendingCount() == 0) {
+        m_lastFailures.clear();
         return 0;
-    if (m_connection)
-        m_connection->reopenIfReadOnly();
+    }
+    // A file replaced or deleted under the open connection takes no writes:
+    // follow the path to the file now there, or keep everything pending
+    // while none is there.
+    const bool fileMissing = m_connection && m_connection->followFile() == SqliteConnection::FileState::Missing;
 
     // Oldest change first: the order the user made them in.
     struct Item {
@@ -240,7 +341,13 @@ int RecordSet::applyUpdates(int maxErrors)
     for (const Item &item : items) {
         if (maxErrors >= 0 && failures.size() > maxErrors)
             break;
-        WriteFailure failure;
+        WriteFailure failure = item.row ? describe(*item.row) : describe(*item.deleted);
+        if (fileMissing) {
+            failure.reason = WriteFailure::Reason::FileMissing;
+            failure.engineMessage = m_connection->database();
+            failures.append(failure);
+            continue;
+        }
         if (item.row) {
             if (applyRow(*item.row, failure)) {
                 setPending(*item.row, PendingNone);
@@ -264,6 +371,7 @@ int RecordSet::applyUpdates(int maxErrors)
                                        }),
                         m_deleted.end());
     }
+    m_lastFailures = failures;
     if (pendingCount() != before)
         emit pendingCountChanged(pendingCount());
     if (!failures.isEmpty())

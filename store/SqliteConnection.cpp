@@ -2,6 +2,8 @@
 
 #include "store/StoreError.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 SqliteConnection::~SqliteConnection()
@@ -49,6 +51,31 @@ void SqliteConnection::reopenIfReadOnly()
         return;
     }
     sqlite3_close_v2(old);
+}
+
+SqliteConnection::FileState SqliteConnection::followFile()
+{
+    if (!m_db)
+        return FileState::Same;
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        moved = 0;
+    if (!moved) {
+        reopenIfReadOnly();
+        return FileState::Same;
+    }
+    if (!QFileInfo(m_path).isFile())
+        return FileState::Missing;
+    sqlite3 *old = m_db;
+    m_db = nullptr;
+    try {
+        connect();
+    } catch (const AppError &) {
+        m_db = old;
+        return FileState::Missing;
+    }
+    sqlite3_close_v2(old);
+    return FileState::Reopened;
 }
 
 QString SqliteConnection::lastErrorMessage() const

@@ -13,6 +13,10 @@ QString reason(const WriteFailure &failure)
         return QStringLiteral("o disco está cheio ou o arquivo do banco de dados não pode ser gravado");
     case WriteFailure::Reason::RowChanged:
         return QStringLiteral("o registro foi alterado ou excluído por outro programa");
+    case WriteFailure::Reason::FileMissing:
+        return QStringLiteral("o arquivo do banco de dados não está mais em %1; "
+                              "coloque-o de volta nessa pasta e tente novamente")
+            .arg(failure.engineMessage);
     case WriteFailure::Reason::Other:
         break;
     }
@@ -34,22 +38,71 @@ QString reasons(const QList<WriteFailure> &failures)
     return distinct.join(QStringLiteral("; "));
 }
 
+QString recordName(const WriteFailure &c)
+{
+    QStringList parts;
+    if (!c.supplier.isEmpty())
+        parts << c.supplier;
+    if (!c.reference.isEmpty())
+        parts << c.reference;
+    return parts.isEmpty() ? QStringLiteral("sem fornecedor nem referência") : parts.join(QStringLiteral(" / "));
+}
+
+// At most this many changes are listed one by one in a box.
+constexpr int ListedChanges = 8;
+
+QString changeList(const QList<WriteFailure> &failures, bool withReasons)
+{
+    QStringList lines;
+    for (int i = 0; i < failures.size() && i < ListedChanges; ++i) {
+        const WriteFailure &f = failures.at(i);
+        lines << QStringLiteral("• %1%2").arg(change(f), withReasons ? QStringLiteral(": ") + reason(f) : QString());
+    }
+    if (failures.size() > ListedChanges)
+        lines << QStringLiteral("• e mais %1").arg(failures.size() - ListedChanges);
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
-QString warning(const QList<WriteFailure> &failures)
+QString change(const WriteFailure &c)
 {
-    const int n = int(failures.size());
-    if (n <= 1) {
-        return QStringLiteral("A alteração não foi gravada no banco de dados: %1.\n\n"
-                              "Ela continua pendente e será enviada novamente na próxima "
-                              "gravação ou exclusão.")
-            .arg(failures.isEmpty() ? QString() : reasons(failures));
+    QString kind;
+    switch (c.change) {
+    case WriteFailure::Change::Insert:
+        kind = QStringLiteral("inclusão");
+        break;
+    case WriteFailure::Change::Update:
+        kind = QStringLiteral("alteração");
+        break;
+    case WriteFailure::Change::Delete:
+        kind = QStringLiteral("exclusão");
+        break;
     }
-    return QStringLiteral("%1 alterações não foram gravadas no banco de dados: %2.\n\n"
-                          "Elas continuam pendentes e serão enviadas novamente na próxima "
-                          "gravação ou exclusão.")
-        .arg(n)
-        .arg(reasons(failures));
+    if (c.id > 0)
+        return QStringLiteral("%1 do registro %2 (%3)").arg(kind).arg(c.id).arg(recordName(c));
+    return QStringLiteral("%1 de %2").arg(kind, recordName(c));
+}
+
+QString warning(const QList<WriteFailure> &failures, const WriteFailure &landed)
+{
+    const QString retry = failures.size() == 1
+                              ? QStringLiteral("Ela continua pendente e será enviada novamente na próxima gravação "
+                                               "ou exclusão, ou ao clicar em \u201cTentar novamente\u201d.")
+                              : QStringLiteral("Elas continuam pendentes e serão enviadas novamente na próxima "
+                                               "gravação ou exclusão, ou ao clicar em \u201cTentar novamente\u201d.");
+    if (landed.seq != 0) {
+        QString head = QStringLiteral("A %1 foi gravada no banco de dados.").arg(change(landed));
+        head += failures.size() == 1 ? QStringLiteral("\n\nContinua pendente uma alteração anterior:\n")
+                                     : QStringLiteral("\n\nContinuam pendentes %1 alterações anteriores:\n")
+                                           .arg(failures.size());
+        return head + changeList(failures, true) + QStringLiteral("\n\n") + retry;
+    }
+    const QString head = failures.size() == 1
+                             ? QStringLiteral("Uma alteração não foi gravada no banco de dados:\n")
+                             : QStringLiteral("%1 alterações não foram gravadas no banco de dados:\n")
+                                   .arg(failures.size());
+    return head + changeList(failures, true) + QStringLiteral("\n\n") + retry;
 }
 
 QString pendingLine(int count)
@@ -57,8 +110,8 @@ QString pendingLine(int count)
     if (count <= 0)
         return QString();
     if (count == 1)
-        return QStringLiteral("1 alteração não gravada no banco de dados");
-    return QStringLiteral("%1 alterações não gravadas no banco de dados").arg(count);
+        return QStringLiteral("1 alteração não gravada");
+    return QStringLiteral("%1 alterações não gravadas").arg(count);
 }
 
 QString closeQuestion(int count, const QList<WriteFailure> &lastFailures)

@@ -9,8 +9,11 @@
 #include "ui/MessageBox.h"
 #include "ui/NumberEdit.h"
 #include "ui/TextLineEdit.h"
+#include "ui/PendingChangesDialog.h"
 #include "ui/WriteFailureText.h"
 #include "ui/ufrmConsultaCalc.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QGroupBox>
@@ -255,6 +258,15 @@ void TfrmCalc::buildGroups()
     lblPendentes->setWordWrap(true);
     lblPendentes->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblPendentes->setGeometry(367, 485, 242, 42);
+    lblPendentes->setTextFormat(Qt::RichText);
+    lblPendentes->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lblPendentes->setFocusPolicy(Qt::NoFocus);
+    connect(lblPendentes, &QLabel::linkActivated, this, [this](const QString &link) {
+        if (link == QLatin1String("retry"))
+            retryPending();
+        else
+            showPending();
+    });
     lblPendentes->hide();
 }
 
@@ -323,20 +335,53 @@ void TfrmCalc::CurrencyEditPropertiesChange()
 
 void TfrmCalc::ClientDataSet1AfterPost()
 {
-    ClientDataSet1->applyUpdates(-1);
+    FSaving = true;
+    Failure::guarded([this] { ClientDataSet1->applyUpdates(-1); }, this);
+    FSaving = false;
 }
 
 void TfrmCalc::ClientDataSet1AfterDelete()
 {
-    ClientDataSet1->applyUpdates(-1);
+    FSaving = true;
+    Failure::guarded([this] { ClientDataSet1->applyUpdates(-1); }, this);
+    FSaving = false;
 }
 
 void TfrmCalc::ClientDataSet1WriteFailed(const QList<WriteFailure> &failures)
 {
     FLastFailures = failures;
     updatePendingLine();
-    if (!FRetrying)
-        MessageBox::showWarning(this, WriteFailureText::warning(failures));
+    if (FRetrying)
+        return;
+    // The save that caused this write may well have landed: say so, and
+    // which older changes are still pending, so nobody types it again.
+    WriteFailure landed;
+    const WriteFailure &last = ClientDataSet1->lastChange();
+    if (FSaving && last.seq != 0
+        && std::none_of(failures.begin(), failures.end(), [&last](const WriteFailure &f) { return f.seq == last.seq; }))
+        landed = last;
+    MessageBox::showWarning(this, WriteFailureText::warning(failures, landed));
+}
+
+void TfrmCalc::retryPending()
+{
+    if (!ClientDataSet1->active())
+        return;
+    Failure::guarded(
+        [this] {
+            ClientDataSet1->checkBrowseMode();
+            ClientDataSet1->applyUpdates(-1);
+        },
+        this);
+}
+
+void TfrmCalc::showPending()
+{
+    if (!ClientDataSet1->active())
+        return;
+    PendingChangesDialog dialog(ClientDataSet1.get(), this);
+    dialog.exec();
+    updatePendingLine();
 }
 
 // ------------------------------------------------------------------ state
@@ -355,7 +400,10 @@ void TfrmCalc::updateCommands()
 void TfrmCalc::updatePendingLine()
 {
     const int pending = ClientDataSet1->active() ? ClientDataSet1->pendingCount() : 0;
-    lblPendentes->setText(WriteFailureText::pendingLine(pending));
+    lblPendentes->setText(pending > 0 ? QStringLiteral("%1<br><a href=\"retry\">Tentar novamente</a> &middot; "
+                                                       "<a href=\"list\">Ver pendentes…</a>")
+                                            .arg(WriteFailureText::pendingLine(pending).toHtmlEscaped())
+                                      : QString());
     lblPendentes->setVisible(pending > 0);
 }
 

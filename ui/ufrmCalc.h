@@ -89,6 +89,7 @@ private:
     QList<WriteFailure> FLastFailures;
     bool FShown = false;
     bool FRetrying = false;
+    bool FSaving = false;          // a save or delete is being written through
 
     void buildToolbar();
     void buildGroups();
@@ -110,6 +111,10 @@ private:
 
     void updateCommands();
     void updatePendingLine();
+    // The pending line's two actions: send everything again now, or list
+    // the pending changes to give one up.
+    void retryPending();
+    void showPending();
     bool confirmClose();
 
 protected:

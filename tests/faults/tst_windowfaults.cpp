@@ -127,7 +127,7 @@ void TestWindowFaults::saveUnderFaultIsWarnedPendingAndLandsLater()
     QCOMPARE(rs()->state(), DataSetState::Browse);
     QCOMPARE(rs()->pendingCount(), 1);
     QVERIFY(pendingLine()->isVisible());
-    QCOMPARE(pendingLine()->text(), QStringLiteral("1 alteração não gravada no banco de dados"));
+    QVERIFY(pendingLine()->text().startsWith(QStringLiteral("1 alteração não gravada<br>")));
     QCOMPARE(editorText("edtFornecedor"), QStringLiteral("XYZ"));
     // The file is sound and unchanged.
     QCOMPARE(integrityCheck(fx->other()), QStringLiteral("ok"));

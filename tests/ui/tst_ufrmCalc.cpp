@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -609,7 +611,8 @@ private slots:
         QVERIFY(fx->messages.first().text.contains(QStringLiteral("pendente")));
         auto *pending = win->findChild<QLabel *>(QStringLiteral("lblPendentes"));
         QVERIFY(pending->isVisible());
-        QCOMPARE(pending->text(), QStringLiteral("1 alteração não gravada no banco de dados"));
+        QVERIFY(pending->text().startsWith(QStringLiteral("1 alteração não gravada")));
+        QVERIFY(fx->messages.first().text.contains(QStringLiteral("alteração do registro 3 (XYZ / R1)")));
         QCOMPARE(editor("edtFornecedor")->text(), QStringLiteral("XYZ"));
 
         // Stay.
@@ -845,6 +848,120 @@ private slots:
                              || !e->text().at(0).isDigit(),
                          qPrintable(e->objectName() + QStringLiteral(": ") + e->text()));
         }
+    }
+    // Warnings name their records, and a save that landed is never reported
+    // as lost; the one change that can no longer land is given up alone.
+    void warningsNameRecordsAndNeverContradictASave()
+    {
+        openOnExample();
+        typeText(QStringLiteral("XYZ"));
+        // Another program deletes the row: this change can never land.
+        fx->exec(QStringLiteral("DELETE FROM calc"));
+        fx->insertRow(QStringLiteral("Fornecedor, Referencia"), QStringLiteral("'Joalheria Ágata', 'BR-1'"));
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fx->messages.size(), 1);
+        QVERIFY2(fx->messages.first().text.contains(
+                     QStringLiteral("alteração do registro 3 (XYZ / R1): o registro foi alterado ou excluído")),
+                 qPrintable(fx->messages.first().text));
+
+        // A new record saved meanwhile lands, and the box says both.
+        typeKey(Qt::Key_Insert);
+        enter("edtFornecedor");
+        typeText(QStringLiteral("Ourivesaria Sao Jose"));
+        enter("edtReferencia");
+        typeText(QStringLiteral("Outro"));
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fx->messages.size(), 2);
+        const QString both = fx->messages.last().text;
+        QVERIFY2(both.startsWith(QStringLiteral("A inclusão de Ourivesaria Sao Jose / Outro foi gravada")), qPrintable(both));
+        QVERIFY2(both.contains(QStringLiteral("alteração do registro 3 (XYZ / R1)")), qPrintable(both));
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Referencia = 'Outro'")).toInt(), 1);
+
+        // The pending line lists it; discarding it keeps nothing else back.
+        auto *pending = win->findChild<QLabel *>(QStringLiteral("lblPendentes"));
+        QVERIFY(pending->isVisible());
+        bool listed = false;
+        QTimer::singleShot(0, [this, &listed] {
+            auto *dialog = win->findChild<QDialog *>(QStringLiteral("dlgPendentes"));
+            QVERIFY(dialog);
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstPendentes"));
+            QCOMPARE(list->count(), 1);
+            listed = list->item(0)->text().contains(QStringLiteral("registro 3 (XYZ / R1)"));
+            fx->answers = {0};
+            dialog->findChild<QPushButton *>(QStringLiteral("btnDescartar"))->click();
+        });
+        emit pending->linkActivated(QStringLiteral("list"));
+        QVERIFY(listed);
+        QVERIFY(!pending->isVisible());
+        QCOMPARE(rs()->pendingCount(), 0);
+        // Closing asks nothing now.
+        const auto asked = fx->messages.size();
+        QApplication::setActiveWindow(win.get());
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        typeKey(Qt::Key_Escape);
+        QVERIFY(!win->isVisible());
+        QCOMPARE(fx->messages.size(), asked);
+        QCOMPARE(fx->integrityCheck(), QStringLiteral("ok"));
+    }
+
+    // While changes are pending, the pending line sends them now.
+    void retryFromThePendingLine()
+    {
+        openOnExample();
+        typeText(QStringLiteral("XYZ"));
+        fx->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        auto *pending = win->findChild<QLabel *>(QStringLiteral("lblPendentes"));
+        QVERIFY(pending->isVisible());
+        fx->exec(QStringLiteral("COMMIT"));
+        emit pending->linkActivated(QStringLiteral("retry"));
+        QVERIFY(!pending->isVisible());
+        QCOMPARE(fx->messages.size(), 1);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), QStringLiteral("XYZ"));
+    }
+
+    // calc.db replaced, or deleted and put back, while the window is open:
+    // the change lands exactly once in the file now at the path; with no
+    // file there it stays pending, the warning names the path, and no empty
+    // database is made.
+    void databaseFileReplacedOrDeleted_data()
+    {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("a copy moved over calc.db") << false;
+        QTest::newRow("deleted, then copied back") << true;
+    }
+
+    void databaseFileReplacedOrDeleted()
+    {
+        QFETCH(bool, deleteFirst);
+        openOnExample();
+        fx->closeOther();
+        const QString path = fx->databasePath();
+        const QString copy = path + QStringLiteral(".copia");
+        QVERIFY(QFile::copy(path, copy));
+        if (deleteFirst) {
+            QVERIFY(QFile::remove(path));
+            typeText(QStringLiteral("XYZ"));
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(fx->messages.size(), 1);
+            QVERIFY2(fx->messages.first().text.contains(QStringLiteral("não está mais em ") + path),
+                     qPrintable(fx->messages.first().text));
+            QVERIFY(!QFile::exists(path));
+            // Trying again with no file there changes nothing, and says so again.
+            emit win->findChild<QLabel *>(QStringLiteral("lblPendentes"))->linkActivated(QStringLiteral("retry"));
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(rs()->pendingCount(), 1);
+            QVERIFY(QFile::copy(copy, path));
+            emit win->findChild<QLabel *>(QStringLiteral("lblPendentes"))->linkActivated(QStringLiteral("retry"));
+        } else {
+            QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+            typeText(QStringLiteral("XYZ"));
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+        }
+        QCOMPARE(rs()->pendingCount(), 0);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT group_concat(Fornecedor) FROM calc")).toString(), QStringLiteral("XYZ"));
+        QCOMPARE(fx->integrityCheck(), QStringLiteral("ok"));
+        QCOMPARE(fx->messages.size(), deleteFirst ? 2 : 0);
     }
 };
 
