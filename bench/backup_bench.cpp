@@ -12,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 constexpr int kRecords = 100000;
@@ -86,6 +89,39 @@ void BM_CopyStep(benchmark::State &state)
     QFile::remove(target);
 }
 
+// The copy as the cost window makes it, 512 pages per turn of the event
+// loop: the longest turn (the last, which checks and renames) and the whole.
+void BM_SteppedCopyLongestTurn100k(benchmark::State &state)
+{
+    const QString source = data().folder + QStringLiteral("calc.db");
+    QDir().mkpath(Copies::folder(data().folder));
+    const QString target = Copies::folder(data().folder) + QStringLiteral("bench.db");
+    double longest = 0, last = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        BackupCopy copy(source, target);
+        turns = 0;
+        for (;;) {
+            const auto start = std::chrono::steady_clock::now();
+            const BackupCopy::Status status = copy.step(512);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++turns;
+            longest = std::max(longest, ms);
+            if (status != BackupCopy::Status::Running) {
+                last = ms;
+                break;
+            }
+        }
+    }
+    QFile::remove(target);
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["last_turn_ms"] = last;
+    state.counters["turns"] = turns;
+}
+
 // What the restore dialog reads of one copy to list it.
 void BM_InspectCopy100k(benchmark::State &state)
 {
@@ -101,6 +137,7 @@ void BM_InspectCopy100k(benchmark::State &state)
 BENCHMARK(BM_DailyCopyAtOnce100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_IntegrityCheck100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyStep)->Arg(256)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SteppedCopyLongestTurn100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_InspectCopy100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
