@@ -77,7 +77,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     btnCopias->setObjectName(QStringLiteral("btnCopias"));
     btnCopias->setIconSize(btnCalculo->iconSize());
     btnCopias->setFont(btnCalculo->font());
-    btnCopias->setGeometry(53, 180, 210, 75);
+    // As tall as its neighbour; wider where its caption needs it.
+    btnCopias->ensurePolished();
+    btnCopias->setGeometry(53, 180, qMax(210, btnCopias->sizeHint().width()), 75);
     btnCopias->setCursor(Qt::PointingHandCursor);
     connect(btnCopias, &QPushButton::clicked, this, &TfrmPrincipal::btnCopiasClick);
 

@@ -15,8 +15,7 @@ BackupStatus::BackupStatus(QWidget *parent)
 
 QString BackupStatus::failureText(const QString &problem)
 {
-    return QStringLiteral("A cópia de segurança de hoje não foi feita (%1). Ela será tentada de novo na "
-                          "próxima abertura.")
+    return QStringLiteral("Cópia de segurança de hoje não feita: %1. Nova tentativa na próxima abertura.")
         .arg(problem);
 }
 

@@ -115,8 +115,8 @@ private slots:
             auto win = fx.openWindow();
             auto *line = win->findChild<QLabel *>(QStringLiteral("lblCopia"));
             QTRY_VERIFY(line->isVisible());
-            QCOMPARE(line->text(), QStringLiteral("A cópia de segurança de hoje não foi feita (a pasta das cópias não "
-                                                  "pode ser criada). Ela será tentada de novo na próxima abertura."));
+            QCOMPARE(line->text(), QStringLiteral("Cópia de segurança de hoje não feita: a pasta das cópias não pode "
+                                                  "ser criada. Nova tentativa na próxima abertura."));
             QVERIFY(fx.messages.isEmpty());
             QCOMPARE(win->dataSet()->recordCount(), 3);
             QVERIFY(win->findChild<QAction *>(QStringLiteral("DataSetInsert1"))->isEnabled());

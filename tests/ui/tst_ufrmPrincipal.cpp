@@ -263,14 +263,17 @@ private slots:
         auto *copias = window.findChild<QPushButton *>(QStringLiteral("btnCopias"));
         QVERIFY(copias);
         QCOMPARE(copias->text(), QStringLiteral("Cópias de segurança"));
-        QCOMPARE(copias->geometry(), QRect(53, 180, 210, 75));
-        QCOMPARE(copias->size(), calculo->size());
+        QCOMPARE(copias->pos(), QPoint(53, 180));
+        QCOMPARE(copias->height(), calculo->height());
+        QVERIFY(copias->width() >= calculo->width());
+        QVERIFY(copias->width() >= copias->sizeHint().width());   // the whole caption shows
         QCOMPARE(copias->font(), calculo->font());
         QCOMPARE(copias->iconSize(), calculo->iconSize());
         QVERIFY(!copias->icon().isNull());
         QVERIFY(copias->isEnabled());
+        const QRect at = copias->geometry();
         window.resize(1200, 900);
-        QCOMPARE(copias->geometry(), QRect(53, 180, 210, 75));
+        QCOMPARE(copias->geometry(), at);
 
         bool enabledMeanwhile = true;
         QPointer<QWidget> cost;
