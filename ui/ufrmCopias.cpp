@@ -7,6 +7,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -159,7 +160,10 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
 
 void TfrmCopias::refresh()
 {
+    // Counting the records of thirty large copies takes a moment.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     FCopies = Restore::listCopies(Copies::folder(FDataFolder));
+    QApplication::restoreOverrideCursor();
     for (CopyInfo &copy : FCopies) {
         if (FRefused.contains(copy.path) && copy.restorable()) {
             copy.condition = CopyInfo::Condition::Damaged;
