@@ -163,11 +163,11 @@ QString restoreCopy(const QString &copyPath, const QString &dataFolder, const QD
 
     QString before;
     if (QFileInfo::exists(database)) {
-        QDateTime at = now;
-        before = copies + Copies::beforeRestoreName(at);
+        // Two restores in one second keep both "before" copies.
+        const QString name = Copies::beforeRestoreName(now);
+        before = copies + name;
         for (int n = 2; QFileInfo::exists(before); ++n)
-            before = copies + Copies::beforeRestoreName(at).replace(QStringLiteral(".db"),
-                                                                    QStringLiteral("-%1.db").arg(n));
+            before = copies + name.chopped(3) + QStringLiteral("-%1.db").arg(n);
         const QString error = BackupCopy::run(database, before, BackupCopy::Existing::Keep, vfs);
         if (!error.isEmpty() && !copyFileAsIs(database, before))
             throw AppError(refused.arg(QStringLiteral("o banco de dados atual não pôde ser guardado antes (%1)")
