@@ -3,7 +3,9 @@
 #include "app/ClickableImage.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "store/StoreStartup.h"
 #include "ui/ufrmCalc.h"
+#include "ui/ufrmCopias.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <memory>
@@ -69,6 +72,17 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     btnCalculo->setCursor(Qt::PointingHandCursor);
     connect(btnCalculo, &QPushButton::clicked, this, &TfrmPrincipal::btnCalculoClick);
 
+    // The copies of calc.db, just below and with the same look.
+    btnCopias = new QPushButton(Look::icon(QStringLiteral("copias")), QStringLiteral("Cópias de segurança"), this);
+    btnCopias->setObjectName(QStringLiteral("btnCopias"));
+    btnCopias->setIconSize(btnCalculo->iconSize());
+    btnCopias->setFont(btnCalculo->font());
+    // As tall as its neighbour; wider where its caption needs it.
+    btnCopias->ensurePolished();
+    btnCopias->setGeometry(53, 180, qMax(210, btnCopias->sizeHint().width()), 75);
+    btnCopias->setCursor(Qt::PointingHandCursor);
+    connect(btnCopias, &QPushButton::clicked, this, &TfrmPrincipal::btnCopiasClick);
+
     Image1 = new ClickableImage(QStringLiteral(":/icons/credito-qt.svg"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(image1Address());
@@ -105,7 +119,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
                                          "Documentação: www.sqlite.org/docs.html"),
                           this);
 
-    // The button is the first (and only) stop of the tab order.
+    // The cost window's button is the first stop of the tab order.
     btnCalculo->setFocus();
     placeAnchored();
 }
@@ -150,8 +164,18 @@ void TfrmPrincipal::resizeEvent(QResizeEvent *event)
 void TfrmPrincipal::btnCalculoClick()
 {
     // A fresh cost window each time, loading the records again from the file.
+    // A restore must not replace calc.db under an open cost window.
+    btnCopias->setEnabled(false);
+    const auto enableCopias = qScopeGuard([this] { btnCopias->setEnabled(true); });
     auto frmCalc = std::make_unique<TfrmCalc>(this);
     frmCalc->exec();
+    frmCalc.reset();
+}
+
+void TfrmPrincipal::btnCopiasClick()
+{
+    TfrmCopias frmCopias(dataFolder(), this);
+    frmCopias.exec();
 }
 
 void TfrmPrincipal::Image1Click()

@@ -24,6 +24,7 @@ public:
 
 private:
     QPushButton *btnCalculo = nullptr;
+    QPushButton *btnCopias = nullptr;
     ClickableImage *Image1 = nullptr;
     ClickableImage *Image2 = nullptr;
     ClickableImage *Image3 = nullptr;
@@ -32,6 +33,7 @@ private:
     QLabel *Label3 = nullptr;
 
     void btnCalculoClick();
+    void btnCopiasClick();
     void Image1Click();
     void Image2Click();
     void Image3Click();

@@ -3,6 +3,7 @@
 #include "costing/Calculation.h"
 #include "reports/ReportPrint.h"
 #include "store/StoreStartup.h"
+#include "ui/BackupStatus.h"
 #include "ui/DateEdit.h"
 #include "ui/FailureHandler.h"
 #include "ui/Look.h"
@@ -69,6 +70,13 @@ TfrmCalc::TfrmCalc(QWidget *parent)
     buildGroups();
     wireRecordSet();
     FormCreate();
+    // Today's copy of calc.db, once it has loaded soundly; it runs after the
+    // window is shown and says so only when it fails.
+    lblCopia = new BackupStatus(this);
+    lblCopia->setFont(Look::verdana(SmallFont));
+    lblCopia->setGeometry(367, 533, 242, 51);
+    if (ClientDataSet1->active())
+        lblCopia->start(dataFolder());
     updateCommands();
     updatePendingLine();
 }

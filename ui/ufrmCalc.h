@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class BackupStatus;
 class DateEdit;
 class NumberEdit;
 class QAction;
@@ -85,6 +86,7 @@ private:
     NumberEdit *edtPrecoPrata = nullptr;
     NumberEdit *edtPrecoRodio = nullptr;
     QLabel *lblPendentes = nullptr;
+    BackupStatus *lblCopia = nullptr;
 
     QList<WriteFailure> FLastFailures;
     bool FShown = false;

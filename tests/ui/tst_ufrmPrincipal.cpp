@@ -248,6 +248,55 @@ private slots:
         QTRY_VERIFY(second.isNull());
         QVERIFY(fx.messages.isEmpty());
     }
+
+    // "Cópias de segurança" sits beside "Cálculo de Custos" with its look,
+    // opens the backups dialog, and is disabled while the cost window is open.
+    void copiesButton()
+    {
+        CalcWindowFixture fx;
+        fx.seed();
+        TfrmPrincipal window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *calculo = window.findChild<QPushButton *>(QStringLiteral("btnCalculo"));
+        auto *copias = window.findChild<QPushButton *>(QStringLiteral("btnCopias"));
+        QVERIFY(copias);
+        QCOMPARE(copias->text(), QStringLiteral("Cópias de segurança"));
+        QCOMPARE(copias->pos(), QPoint(53, 180));
+        QCOMPARE(copias->height(), calculo->height());
+        QVERIFY(copias->width() >= calculo->width());
+        QVERIFY(copias->width() >= copias->sizeHint().width());   // the whole caption shows
+        QCOMPARE(copias->font(), calculo->font());
+        QCOMPARE(copias->iconSize(), calculo->iconSize());
+        QVERIFY(!copias->icon().isNull());
+        QVERIFY(copias->isEnabled());
+        const QRect at = copias->geometry();
+        window.resize(1200, 900);
+        QCOMPARE(copias->geometry(), at);
+
+        bool enabledMeanwhile = true;
+        QPointer<QWidget> cost;
+        whenModal([&](QWidget *modal) {
+            cost = modal;
+            enabledMeanwhile = copias->isEnabled();
+            typeKey(Qt::Key_Escape);
+        });
+        QTest::mouseClick(calculo, Qt::LeftButton);
+        QTRY_VERIFY(cost.isNull());
+        QVERIFY(!enabledMeanwhile);
+        QVERIFY(copias->isEnabled());
+
+        QString opened;
+        whenModal([&opened](QWidget *modal) {
+            opened = modal->objectName() + QLatin1Char('|') + modal->windowTitle();
+            QVERIFY(modal->findChild<QPushButton *>(QStringLiteral("btnRestaurar")));
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnFechar")), Qt::LeftButton);
+        });
+        QTest::mouseClick(copias, Qt::LeftButton);
+        QCOMPARE(opened, QStringLiteral("frmCopias|Cópias de segurança"));
+        QVERIFY(fx.messages.isEmpty());
+    }
 };
 
 int main(int argc, char *argv[])

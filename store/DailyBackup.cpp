@@ -1,0 +1,175 @@
+#include "store/DailyBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString &dailyPattern()
+{
+    static const QString pattern = QStringLiteral("^calc-(\\d{4})-(\\d{2})-(\\d{2})\\.db$");
+    return pattern;
+}
+
+} // namespace
+
+namespace Copies {
+
+QString folder(const QString &dataFolder)
+{
+    QString base = dataFolder;
+    if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\')))
+        base += QLatin1Char('/');
+    return base + QStringLiteral("copias/");
+}
+
+QString dailyName(const QDate &day)
+{
+    return QStringLiteral("calc-%1.db").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString beforeRestoreName(const QDateTime &at)
+{
+    return QStringLiteral("antes-de-restaurar-%1.db").arg(at.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+}
+
+QDate dayOfDailyName(const QString &fileName)
+{
+    static const QRegularExpression re(dailyPattern());
+    const QRegularExpressionMatch m = re.match(fileName);
+    if (!m.hasMatch())
+        return QDate();
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+QStringList prune(const QString &copiesFolder, const QDate &today, int keep)
+{
+    QStringList daily;
+    const QStringList names = QDir(copiesFolder).entryList({QStringLiteral("calc-*.db")}, QDir::Files);
+    for (const QString &name : names) {
+        if (dayOfDailyName(name).isValid())
+            daily.append(name);
+    }
+    // The names sort as their dates do; newest first.
+    std::sort(daily.begin(), daily.end(), std::greater<QString>());
+    const QString todays = dailyName(today);
+    QStringList removed;
+    int kept = 0;
+    for (const QString &name : std::as_const(daily)) {
+        if (name == todays || kept < keep) {
+            ++kept;
+            continue;
+        }
+        if (QFile::remove(copiesFolder + name))
+            removed.append(name);
+    }
+    return removed;
+}
+
+void removeLeftovers(const QString &copiesFolder, const QDateTime &now)
+{
+    const QFileInfoList files = QDir(copiesFolder).entryInfoList(
+        {QStringLiteral("*") + BackupCopy::temporarySuffix()}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified().secsTo(now) > 3600)
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+} // namespace Copies
+
+DailyBackup::DailyBackup(QString dataFolder, QDate today, QObject *parent)
+    : QObject(parent)
+    , m_dataFolder(std::move(dataFolder))
+    , m_today(today)
+{
+}
+
+DailyBackup::~DailyBackup() = default; // an unfinished copy removes its temporary file
+
+QString DailyBackup::copiesFolder() const
+{
+    return Copies::folder(m_dataFolder);
+}
+
+QString DailyBackup::todaysCopy() const
+{
+    return copiesFolder() + Copies::dailyName(m_today);
+}
+
+bool DailyBackup::due() const
+{
+    return !QFileInfo::exists(todaysCopy());
+}
+
+QString DailyBackup::prepare()
+{
+    if (!QDir().mkpath(copiesFolder()))
+        return QStringLiteral("a pasta das cópias não pode ser criada");
+    Copies::removeLeftovers(copiesFolder());
+    QString base = m_dataFolder;
+    if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\')))
+        base += QLatin1Char('/');
+    m_copy = std::make_unique<BackupCopy>(base + QStringLiteral("calc.db"), todaysCopy(), BackupCopy::Existing::Keep,
+                                          m_vfs);
+    return QString();
+}
+
+QString DailyBackup::conclude()
+{
+    const bool made = m_copy->status() == BackupCopy::Status::Done;
+    const QString problem = made ? QString() : m_copy->error();
+    m_copy.reset();
+    // Older copies go only once today's is safely there.
+    if (made)
+        Copies::prune(copiesFolder(), m_today);
+    return problem;
+}
+
+QString DailyBackup::runNow()
+{
+    if (m_copy || !due())
+        return QString();
+    const QString problem = prepare();
+    if (!problem.isEmpty())
+        return problem;
+    m_copy->step(-1);
+    return conclude();
+}
+
+void DailyBackup::start()
+{
+    if (m_copy)
+        return;
+    QString problem;
+    if (due())
+        problem = prepare();
+    if (!m_copy) {
+        // Reported from the event loop, like a copy that ran.
+        QTimer::singleShot(0, this, [this, problem] { emit finished(problem); });
+        return;
+    }
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(0);
+        connect(m_timer, &QTimer::timeout, this, &DailyBackup::stepOnce);
+    }
+    m_timer->start();
+}
+
+void DailyBackup::stepOnce()
+{
+    if (!m_copy) {
+        m_timer->stop();
+        return;
+    }
+    if (m_copy->step(m_pagesPerStep) == BackupCopy::Status::Running)
+        return;
+    m_timer->stop();
+    emit finished(conclude());
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "store/BackupCopy.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTimer;
+
+// Where the copies of calc.db live and what they are called.
+namespace Copies {
+
+// How many daily copies are kept.
+constexpr int Kept = 30;
+
+// The copies' folder inside the data folder: "<data folder>copias/".
+QString folder(const QString &dataFolder);
+// "calc-AAAA-MM-DD.db"
+QString dailyName(const QDate &day);
+// "antes-de-restaurar-AAAA-MM-DD-hhmmss.db"
+QString beforeRestoreName(const QDateTime &at);
+// The day of a daily copy's name; invalid for any other name.
+QDate dayOfDailyName(const QString &fileName);
+
+// Removes the oldest daily copies so that `keep` remain; today's is never
+// removed, even if the clock was set back. Other files are left alone.
+// Returns the names removed.
+QStringList prune(const QString &copiesFolder, const QDate &today, int keep = Kept);
+
+// Removes temporary files that an interrupted copy left behind, once they
+// are old enough that no running copy can still be writing them.
+void removeLeftovers(const QString &copiesFolder, const QDateTime &now = QDateTime::currentDateTime());
+
+} // namespace Copies
+
+// Today's copy of calc.db: made once per day, the first time the cost window
+// opens on a sound database, into copias/calc-AAAA-MM-DD.db. The copy runs
+// in small steps from the event loop, so that the window shows and answers at
+// once; only when it has succeeded are the copies beyond the last 30 removed.
+// A failure changes nothing else: it is reported through finished() and the
+// next opening tries again, since today's copy is still missing.
+class DailyBackup final : public QObject {
+    Q_OBJECT
+public:
+    DailyBackup(QString dataFolder, QDate today, QObject *parent = nullptr);
+    ~DailyBackup() override;
+
+    // Tests choose a VFS of their own; empty means the default one.
+    void setVfsName(const QByteArray &name) { m_vfs = name; }
+    // Pages copied per turn of the event loop.
+    void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
+
+    QString copiesFolder() const;
+    QString todaysCopy() const;
+    // True when today's copy does not exist yet.
+    bool due() const;
+
+    // Starts the copy if due; the steps then run from the event loop.
+    // finished() follows in any case, also when nothing was due.
+    void start();
+    // Makes the copy if due, at once. Returns the empty string when today's
+    // copy exists afterwards, else why it could not be made.
+    QString runNow();
+    bool running() const { return m_copy != nullptr; }
+
+signals:
+    // `problem` is empty when today's copy exists.
+    void finished(const QString &problem);
+
+private:
+    QString m_dataFolder;
+    QDate m_today;
+    QByteArray m_vfs;
+    int m_pagesPerStep = 512;
+    std::unique_ptr<BackupCopy> m_copy;
+    QTimer *m_timer = nullptr;
+
+    QString prepare();
+    void stepOnce();
+    QString conclude();
+};

@@ -1,0 +1,265 @@
+#include "ui/ufrmCopias.h"
+
+#include "format/FormatSettings.h"
+#include "store/DailyBackup.h"
+#include "store/StoreError.h"
+#include "ui/FailureHandler.h"
+#include "ui/Look.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { ColData, ColRegistros, ColTipo, ColSituacao, ColumnCount };
+
+QString kindText(CopyInfo::Kind kind)
+{
+    switch (kind) {
+    case CopyInfo::Kind::Daily:
+        return QStringLiteral("Cópia diária");
+    case CopyInfo::Kind::BeforeRestore:
+        return QStringLiteral("Antes de restaurar");
+    case CopyInfo::Kind::Other:
+        break;
+    }
+    return QStringLiteral("Outro arquivo");
+}
+
+QString conditionText(CopyInfo::Condition condition)
+{
+    switch (condition) {
+    case CopyInfo::Condition::Sound:
+        return QStringLiteral("Em ordem");
+    case CopyInfo::Condition::Damaged:
+        return QStringLiteral("Danificada");
+    case CopyInfo::Condition::NotCalc:
+        break;
+    }
+    return QStringLiteral("Não é do Programa de Custos");
+}
+
+QString grouped(qint64 value)
+{
+    const FormatSettings &fs = FormatSettings::global();
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(at, fs.thousandSeparator);
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+} // namespace
+
+QString TfrmCopias::dateText(const CopyInfo &copy)
+{
+    const FormatSettings &fs = FormatSettings::global();
+    QString text = Format::shortDate(copy.when.date(), fs);
+    if (copy.showsTime)
+        text += QLatin1Char(' ') + copy.when.time().toString(QStringLiteral("HH:mm"));
+    return text;
+}
+
+QString TfrmCopias::recordsText(qint64 records)
+{
+    return records == 1 ? QStringLiteral("1 registro") : QStringLiteral("%1 registros").arg(grouped(records));
+}
+
+QString TfrmCopias::restoreQuestion(const CopyInfo &copy)
+{
+    return QStringLiteral("Restaurar a cópia de %1, com %2?\n\n"
+                          "Os registros atuais serão substituídos pelos da cópia. Antes disso, eles "
+                          "serão guardados na pasta das cópias como \"antes de restaurar\".")
+        .arg(dateText(copy), recordsText(copy.records));
+}
+
+TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
+    : QDialog(parent)
+    , FDataFolder(dataFolder)
+{
+    Look::initResources();
+    setObjectName(QStringLiteral("frmCopias"));
+    setWindowTitle(QStringLiteral("Cópias de segurança"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFont(Look::verdana(11));
+    setStyleSheet(Look::styleSheet());
+    resize(640, 440);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+
+    lblPasta = new QLabel(this);
+    lblPasta->setObjectName(QStringLiteral("lblPasta"));
+    lblPasta->setWordWrap(true);
+    lblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblPasta->setText(QStringLiteral("Uma cópia do banco de dados é feita por dia, ao abrir o Cálculo de Custos, "
+                                     "e as 30 últimas são guardadas em:\n%1")
+                          .arg(QDir::toNativeSeparators(Copies::folder(FDataFolder))));
+    layout->addWidget(lblPasta);
+
+    grdCopias = new QTableWidget(0, ColumnCount, this);
+    grdCopias->setObjectName(QStringLiteral("grdCopias"));
+    grdCopias->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Registros"), QStringLiteral("Tipo"),
+                                          QStringLiteral("Situação")});
+    grdCopias->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdCopias->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdCopias->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdCopias->verticalHeader()->hide();
+    grdCopias->setAlternatingRowColors(true);
+    grdCopias->horizontalHeader()->setStretchLastSection(true);
+    grdCopias->horizontalHeader()->setHighlightSections(false);
+    layout->addWidget(grdCopias, 1);
+
+    lblVazio = new QLabel(QStringLiteral("Ainda não há cópias. A primeira é feita quando o Cálculo de Custos é aberto."),
+                          this);
+    lblVazio->setObjectName(QStringLiteral("lblVazio"));
+    lblVazio->setWordWrap(true);
+    layout->addWidget(lblVazio);
+
+    auto *buttons = new QHBoxLayout;
+    btnRestaurar = new QPushButton(QStringLiteral("Restaurar"), this);
+    btnRestaurar->setObjectName(QStringLiteral("btnRestaurar"));
+    btnAbrirPasta = new QPushButton(QStringLiteral("Abrir pasta"), this);
+    btnAbrirPasta->setObjectName(QStringLiteral("btnAbrirPasta"));
+    btnFechar = new QPushButton(QStringLiteral("Fechar"), this);
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    for (QPushButton *b : {btnRestaurar, btnAbrirPasta, btnFechar}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(110);
+    }
+    buttons->addWidget(btnRestaurar);
+    buttons->addWidget(btnAbrirPasta);
+    buttons->addStretch();
+    buttons->addWidget(btnFechar);
+    layout->addLayout(buttons);
+
+    connect(btnRestaurar, &QPushButton::clicked, this, &TfrmCopias::btnRestaurarClick);
+    connect(btnAbrirPasta, &QPushButton::clicked, this, &TfrmCopias::btnAbrirPastaClick);
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(grdCopias, &QTableWidget::itemSelectionChanged, this, &TfrmCopias::updateButtons);
+    connect(grdCopias, &QTableWidget::itemDoubleClicked, this, [this] {
+        if (btnRestaurar->isEnabled())
+            btnRestaurarClick();
+    });
+
+    refresh();
+    grdCopias->setFocus();
+}
+
+void TfrmCopias::refresh()
+{
+    // Counting the records of thirty large copies takes a moment.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FCopies = Restore::listCopies(Copies::folder(FDataFolder));
+    QApplication::restoreOverrideCursor();
+    for (CopyInfo &copy : FCopies) {
+        if (FRefused.contains(copy.path) && copy.restorable()) {
+            copy.condition = CopyInfo::Condition::Damaged;
+            copy.problem = QStringLiteral("o arquivo está danificado");
+        }
+    }
+
+    grdCopias->setRowCount(int(FCopies.size()));
+    const QColor problemColor(0xa0, 0x20, 0x10);
+    for (int row = 0; row < FCopies.size(); ++row) {
+        const CopyInfo &copy = FCopies.at(row);
+        const QString cells[ColumnCount] = {dateText(copy), copy.records >= 0 ? grouped(copy.records) : QStringLiteral("—"),
+                                            kindText(copy.kind), conditionText(copy.condition)};
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(copy.restorable() ? copy.fileName
+                                               : QStringLiteral("%1: %2").arg(copy.fileName, copy.problem));
+            if (column == ColRegistros)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (!copy.restorable())
+                item->setForeground(problemColor);
+            grdCopias->setItem(row, column, item);
+        }
+    }
+    grdCopias->resizeColumnsToContents();
+    grdCopias->setColumnWidth(ColData, qMax(grdCopias->columnWidth(ColData) + 16, 150));
+    grdCopias->setColumnWidth(ColRegistros, qMax(grdCopias->columnWidth(ColRegistros) + 16, 90));
+    grdCopias->setColumnWidth(ColTipo, qMax(grdCopias->columnWidth(ColTipo) + 16, 150));
+    grdCopias->setVisible(!FCopies.isEmpty());
+    lblVazio->setVisible(FCopies.isEmpty());
+    if (!FCopies.isEmpty())
+        grdCopias->selectRow(0);
+    updateButtons();
+}
+
+const CopyInfo *TfrmCopias::selectedCopy() const
+{
+    const QList<QTableWidgetItem *> selected = grdCopias->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    const int row = selected.first()->row();
+    return row >= 0 && row < FCopies.size() ? &FCopies.at(row) : nullptr;
+}
+
+void TfrmCopias::updateButtons()
+{
+    const CopyInfo *copy = selectedCopy();
+    btnRestaurar->setEnabled(copy && copy->restorable());
+}
+
+void TfrmCopias::btnRestaurarClick()
+{
+    const CopyInfo *selected = selectedCopy();
+    if (!selected || !selected->restorable())
+        return;
+    const CopyInfo copy = *selected;
+
+    MessageRequest question;
+    question.parent = this;
+    question.icon = MessageIcon::Question;
+    question.title = MessageBox::applicationTitle();
+    question.text = restoreQuestion(copy);
+    question.buttons = {QStringLiteral("Restaurar"), QStringLiteral("Cancelar")};
+    question.defaultButton = 1;
+    question.escapeButton = 1;
+    if (MessageBox::show(question) != 0)
+        return;
+
+    QString before;
+    try {
+        before = Restore::restoreCopy(copy.path, FDataFolder);
+    } catch (const AppError &) {
+        // The full check may find damage the list's quick look missed.
+        if (!checkCalcDatabase(copy.path).isEmpty())
+            FRefused.insert(copy.path);
+        Failure::reportCurrent(this);
+        refresh();
+        return;
+    }
+    QString done = QStringLiteral("A cópia de %1 foi restaurada.").arg(dateText(copy));
+    if (!before.isEmpty())
+        done += QStringLiteral("\n\nOs registros que havia antes foram guardados em %1.").arg(QFileInfo(before).fileName());
+    MessageRequest info;
+    info.parent = this;
+    info.icon = MessageIcon::Information;
+    info.title = MessageBox::applicationTitle();
+    info.text = done;
+    info.buttons = {QStringLiteral("OK")};
+    info.escapeButton = 0;
+    MessageBox::show(info);
+    refresh();
+}
+
+void TfrmCopias::btnAbrirPastaClick()
+{
+    const QString folder = Copies::folder(FDataFolder);
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
