@@ -3,7 +3,6 @@
 //   render_icon <icon.svg> <folder> <name> <size>...
 // writes <folder>/<size>x<size>/apps/<name>.png for each size.
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -16,9 +15,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: render_icon <icon.svg> <folder> <name> <size>...\n");
         return 2;
     }
-    // No display is needed to paint into an image.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Painting shapes into an image needs no application object or display.
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
     if (!svg.isValid()) {
         std::fprintf(stderr, "render_icon: cannot read %s\n", argv[1]);
