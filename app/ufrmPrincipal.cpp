@@ -1,6 +1,7 @@
 #include "app/ufrmPrincipal.h"
 
 #include "app/ClickableImage.h"
+#include "ProgramVersion.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "store/StoreStartup.h"
@@ -103,7 +104,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
                           QStringLiteral("Programa de Custos\n"
                                          "Custos e preços de venda de joias\n"
                                          "em ouro, prata e ródio\n"
-                                         "Versão 1.0\n"
+                                         "Versão " PC_VERSION "\n"
                                          "Dados guardados só neste computador"),
                           this);
 

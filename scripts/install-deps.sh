@@ -11,6 +11,8 @@ PKGS=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils
   qt6-translations-l10n
+  # the Debian package: making it, checking its metadata, driving it installed
+  dpkg-dev file desktop-file-utils appstream xdotool
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 

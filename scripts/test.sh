@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
-# normal build (warnings as errors), then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded run of each
-# fuzz target (clang, about a minute each; FUZZ_SECONDS changes it).
+# normal build (warnings as errors), then the Debian package (one Release
+# build, installed with apt, started, removed; SKIP_PACKAGE=1 leaves it out),
+# then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a bounded run of each fuzz target (clang, about a minute each;
+# FUZZ_SECONDS changes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then export WITH_FUZZ=1; fi
@@ -12,6 +14,11 @@ jobs="$(nproc)"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_WERROR=ON
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+
+if [ "${SKIP_PACKAGE:-0}" != 1 ]; then
+  deb="$(bash scripts/package.sh | tail -n1)"
+  bash scripts/check-package.sh "$deb"
+fi
 
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF
