@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshots need.
+# Installs the Debian packages the build, the tests (pdftotext reads saved
+# listings back) and the screenshots need.
 # Only what is missing is installed; root uses apt-get directly, others sudo.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ PKGS=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils
   qt6-translations-l10n
+  poppler-utils
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 
