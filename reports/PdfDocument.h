@@ -1,7 +1,5 @@
 #pragma once
 
-#include "reports/PagePainter.h"
-
 #include <QByteArray>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -12,34 +10,14 @@
 #include <set>
 #include <vector>
 
+class PdfPaintEngine;
 class QIODevice;
-class PdfDocument;
+class QPainter;
 
 // Writes what a QPainter draws as PDF pages. Unlike Qt's own PDF engine it
 // keeps each text of a listing as one string in an embedded TrueType font
 // (Qt positions every glyph on its own), so a listing of thousands of pages
 // is written in seconds, stays small and searchable.
-class PdfPaintEngine final : public QPaintEngine, public GlyphSink {
-public:
-    explicit PdfPaintEngine(PdfDocument &document);
-
-    bool begin(QPaintDevice *device) override;
-    bool end() override;
-    void updateState(const QPaintEngineState &) override {}
-    Type type() const override { return QPaintEngine::User; }
-
-    void drawRects(const QRectF *rects, int count) override;
-    void drawLines(const QLineF *lines, int count) override;
-    void drawPath(const QPainterPath &path) override;
-    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override;
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawTextItem(const QPointF &p, const QTextItem &textItem) override;
-
-    void drawGlyphs(QPainter &painter, QPointF baseline, const QGlyphRun &run, const QString &text) override;
-
-private:
-    PdfDocument &m_doc;
-};
 
 class PdfDocument final : public QPaintDevice {
 public:
@@ -48,7 +26,7 @@ public:
     PdfDocument(QIODevice &out, QSizeF paperMm, int dpi = 1200, int compression = 6);
     ~PdfDocument() override;
 
-    QPaintEngine *paintEngine() const override { return m_engine.get(); }
+    QPaintEngine *paintEngine() const override;
 
     // Ends the page painted so far and begins another one.
     void newPage();
