@@ -142,6 +142,7 @@ void PdfDocument::beginPage()
     m_clipped = false;
     m_textFont = nullptr;
     m_textSize = 0;
+    m_horizontalScale = 100;
     m_fillColor = QColor();
     m_strokeColor = QColor();
     m_strokeWidth = -1;
@@ -372,6 +373,7 @@ void PdfDocument::unclip()
     m_clipped = false;
     // Q brings back the state from before the clip.
     m_textFont = nullptr;
+    m_horizontalScale = -1;
     m_fillColor = QColor();
     m_strokeColor = QColor();
     m_strokeWidth = -1;
@@ -436,19 +438,27 @@ void PdfDocument::text(QPainter &painter, QPointF origin, const QRawFont &face, 
         outlines(t, face, glyphs, positions, count, origin);
         return;
     }
-    for (int i = 0; i < count; ++i)
-        f->glyphs.insert(glyphs[i]);
+    for (int i = 0; i < count; ++i) {
+        const uchar code = uchar(codes[i]);
+        if (!f->codeUsed[code]) {
+            f->codeUsed[code] = true;
+            f->glyphs.insert(glyphs[i]);
+        }
+    }
 
     // Pen positions the font's own widths give, against those laid out: a
     // text squeezed evenly is scaled as a whole, anything else is moved
     // glyph by glyph.
     const double size = face.pixelSize();
-    const double unit = size / 1000.0;
+    const double unit = size / 1000.0;   // device pixels per thousandth of an em
     double natural = 0;
     for (int i = 0; i + 1 < count; ++i)
         natural += f->widths[uchar(codes[i])] * unit;
     const double laid = positions[count - 1].x() - positions[0].x();
-    const double k = count > 1 && natural > 0 ? laid / natural : 1.0;
+    double k = count > 1 && natural > 0 ? laid / natural : 1.0;
+    // Rounding in the advances is no squeeze.
+    if (std::abs(k - 1.0) < 1e-3)
+        k = 1.0;
     bool even = true;
     double pen = 0;
     for (int i = 1; i < count && even; ++i) {
@@ -461,23 +471,56 @@ void PdfDocument::text(QPainter &painter, QPointF origin, const QRawFont &face, 
     if (!m_inText) {
         m_page += "BT\n";
         m_inText = true;
+        m_lineX = m_lineY = 0;   // BT starts from the identity matrix
+        m_lineMatrixPlain = true;
     }
-    if (m_textFont != f || m_textSize != size) {
-        m_page += "/F" + QByteArray::number(f->index);
-        m_page += ' ';
-        num(size);
+    // Font sizes in points, so that a plain text's matrix is the identity.
+    const double points = size * m_scale;
+    if (m_textFont != f || m_textSize != points) {
+        m_page += "/F" + QByteArray::number(f->index) + ' ';
+        num(points);
         m_page += "Tf\n";
         m_textFont = f;
-        m_textSize = size;
+        m_textSize = points;
     }
     const QPointF start = t.map(origin + positions[0]);
-    num(m_scale * sx * t.m11());
-    num(-m_scale * sx * t.m12());
-    num(-m_scale * t.m21());
-    num(m_scale * t.m22());
-    num(start.x() * m_scale);
-    num(m_paperPt.height() - start.y() * m_scale);
-    m_page += "Tm ";
+    const double a = sx * t.m11(), b = -sx * t.m12(), c = -t.m21(), d = t.m22();
+    // Positions kept in thousandths of a point, so relative moves add up
+    // exactly to where each text belongs.
+    const qint64 x = std::llround(start.x() * m_scale * 1000.0);
+    const qint64 y = std::llround((m_paperPt.height() - start.y() * m_scale) * 1000.0);
+    if (b == 0 && c == 0 && d == 1 && a > 0 && m_lineMatrixPlain) {
+        // A squeezed figure is scaled by the text's horizontal scaling, which
+        // leaves the moves between texts alone.
+        const double percent = std::round(a * 100000.0) / 1000.0;
+        if (percent != m_horizontalScale) {
+            num(percent);
+            m_page += "Tz ";
+            m_horizontalScale = percent;
+        }
+        // A move from the last text: the same few moves repeat row after
+        // row, which compresses to almost nothing.
+        num((x - m_lineX) / 1000.0);
+        num((y - m_lineY) / 1000.0);
+        m_page += "Td ";
+        m_lineX = x;
+        m_lineY = y;
+    } else {
+        if (m_horizontalScale != 100) {
+            m_page += "100 Tz ";
+            m_horizontalScale = 100;
+        }
+        num(a);
+        num(b);
+        num(c);
+        num(d);
+        num(x / 1000.0);
+        num(y / 1000.0);
+        m_page += "Tm ";
+        m_lineX = x;
+        m_lineY = y;
+        m_lineMatrixPlain = a == 1 && b == 0 && c == 0 && d == 1;
+    }
 
     const auto literal = [this](const char *from, qsizetype n) {
         m_page += '(';

@@ -45,6 +45,7 @@ private:
         QRawFont face;
         QString key;
         std::set<quint32> glyphs;     // used, for the subset
+        bool codeUsed[256] = {};
         std::vector<quint32> glyphOf; // glyph of each code 0..255, 0 when none
         int widths[256] = {};         // thousandths of an em
         int object = 0;
@@ -92,6 +93,10 @@ private:
     QRectF m_clip;
     const Font *m_textFont = nullptr;
     double m_textSize = 0;
+    qint64 m_lineX = 0;               // start of the last text, thousandths of a point
+    qint64 m_lineY = 0;
+    bool m_lineMatrixPlain = true;    // the text matrix has no scale or turn
+    double m_horizontalScale = 100;   // Tz, percent; -1 unknown
     QColor m_fillColor;
     QColor m_strokeColor;
     double m_strokeWidth = -1;

@@ -33,6 +33,23 @@ bool PdfPaintEngine::end()
 
 void PdfPaintEngine::drawRects(const QRectF *rects, int count)
 {
+    QPainter &p = *painter();
+    const QTransform t = p.combinedTransform();
+    // The listings' rules: plain filled boxes.
+    if (p.pen().style() == Qt::NoPen && p.brush().style() == Qt::SolidPattern && t.type() <= QTransform::TxScale) {
+        m_doc.endText();
+        m_doc.clip(p);
+        m_doc.setFill(p.brush().color());
+        for (int i = 0; i < count; ++i) {
+            const QRectF r = t.mapRect(rects[i]);
+            m_doc.num(r.left() * m_doc.m_scale);
+            m_doc.num(m_doc.m_paperPt.height() - r.bottom() * m_doc.m_scale);
+            m_doc.num(r.width() * m_doc.m_scale);
+            m_doc.num(r.height() * m_doc.m_scale);
+            m_doc.m_page += "re f\n";
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         QPainterPath path;
         path.addRect(rects[i]);
