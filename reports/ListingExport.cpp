@@ -150,7 +150,7 @@ Result saveCsv(PageProducer &producer, const ReportDefinition &columns, const QS
     const auto flush = [&] {
         const QByteArray bytes = text.toUtf8();
         ok = ok && file.write(bytes) == bytes.size();
-        text.clear();
+        text.resize(0);   // keeps the buffer for the next rows
     };
     producer.walkRecords([&](const CostRecord &record) {
         for (size_t i = 0; i < cells.size(); ++i) {
