@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     const struct {
         const char *supplier, *reference;
         double weight, price, extra, margin;
-    } pieces[] = {
+    } earlier[] = {
         {"Ourivesaria São João", "Anel solitário AN-1207", 25, 120, 15.5, 2.8},
         {"Joalheria Ébano & Filhos", "Corrente grumet CG-0412", 28.4, 95, 0, 3.1},
         {"Ourives Irmãos Conceição", "Pulseira elos PU-2231", 21.75, 210, 35, 2.6},
@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
         {"Metais Preciosos Goiás", "Colar riviera CO-3301", 29.6, 1480, 150, 2.5},
         {"Joalheria Ébano & Filhos", "Anel formatura AF-1112", 14.2, 135, 40, 3},
     };
-    for (const auto &piece : pieces) {
+    for (const auto &piece : earlier) {
         rs->insert();
         rs->setString(Field::Fornecedor, QString::fromUtf8(piece.supplier));
         rs->setString(Field::Referencia, QString::fromUtf8(piece.reference));
