@@ -1,12 +1,14 @@
 // The listings over 100,000 records: the preview's first page, every page
 // for printing, and what looking through all pages costs in memory.
 #include "bench/BenchData.h"
+#include "reports/ListingExport.h"
 #include "reports/PagePainter.h"
 #include "reports/PageProducer.h"
 #include "reports/PreviewPageView.h"
 #include "reports/PrintPreview.h"
 #include "reports/ReportDefinition.h"
 #include "reports/ReportPipeline.h"
+#include "reports/TodayQuotes.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
 
@@ -132,6 +134,65 @@ void BM_FirstPage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FirstPage)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The sale price listing's first page priced at today's quotes: the same
+// production, each row's record repriced on the way.
+void BM_FirstPageTodaysQuotes(benchmark::State &state)
+{
+    Data &d = data();
+    const TodayQuotes quotes{QDate(2026, 12, 12), 687.45, 8.93, 1543.21};
+    const ReportDefinition def =
+        TodaysPrices::withQuotesLine(makePpReport3(), TodaysPrices::quotesLine(quotes));
+    QImage image(1123, 1123, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.setRecordAdjustment([&quotes](CostRecord &r) { TodaysPrices::reprice(r, quotes); });
+        producer.start();
+        QPainter p(&image);
+        PagePainter::paint(p, *producer.page(1), QPointF(0, 0), PagePainter::pixelsPerMm(96));
+    }
+}
+BENCHMARK(BM_FirstPageTodaysQuotes)->Unit(benchmark::kMillisecond);
+
+// "Salvar como PDF…" of the full cost listing: every page through our own
+// PDF writer into a file, as the preview does it.
+void BM_SavePdf(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listagem.pdf"));
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        QString error;
+        const auto result = ListingExport::savePdf(producer, path, {}, &error);
+        if (result != ListingExport::Result::Saved)
+            state.SkipWithError(qPrintable(error));
+        state.counters["pages"] = producer.pageCount();
+        state.counters["pdf_kb"] = double(QFileInfo(path).size() / 1024);
+    }
+}
+BENCHMARK(BM_SavePdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// "Salvar como planilha…" of the full cost listing.
+void BM_SaveCsv(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listagem.csv"));
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        QString error;
+        if (ListingExport::saveCsv(producer, def, path, &error) != ListingExport::Result::Saved)
+            state.SkipWithError(qPrintable(error));
+        state.counters["csv_kb"] = double(QFileInfo(path).size() / 1024);
+    }
+}
+BENCHMARK(BM_SaveCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // Every page of the full cost listing produced again and painted, as
 // printing does, on a device that draws nothing at 600 dpi.

@@ -1,5 +1,6 @@
 #include "costing/Calculation.h"
 
+#include "store/CostRecord.h"
 #include "store/RecordSet.h"
 
 #include <cmath>
@@ -27,29 +28,49 @@ double rounded(long double value)
     return static_cast<double>(value);
 }
 
-long double in(const RecordSet &r, Field f)
+// The record set's current record, whose writes fail outside edit state.
+struct CurrentRecord {
+    RecordSet &r;
+    bool isNull(Field f) const { return r.isNull(f); }
+    double get(Field f) const { return r.asFloat(f); }
+    void set(Field f, double v) { r.setFloat(f, v); }
+};
+
+// A detached record, written freely.
+struct DetachedRecord {
+    CostRecord &r;
+    bool isNull(Field f) const { return r.isNull(f); }
+    double get(Field f) const { return r.number(f); }
+    void set(Field f, double v) { r.setNumber(f, v); }
+};
+
+template <typename R>
+long double in(const R &r, Field f)
 {
-    return static_cast<long double>(r.asFloat(f));
+    return static_cast<long double>(r.get(f));
 }
 
 // A quote entered as 0 still runs its block; only an empty one skips it.
-bool hasQuote(const RecordSet &r, Field quote)
+template <typename R>
+bool hasQuote(const R &r, Field quote)
 {
-    return !r.isNull(quote) || r.asFloat(quote) != 0;
+    return !r.isNull(quote) || r.get(quote) != 0;
 }
 
 // Shared by silver and rhodium; gold adds fineness and labour.
-void metalBlock(RecordSet &r, Field quote, Field cost, Field sale)
+template <typename R>
+void metalBlock(R &r, Field quote, Field cost, Field sale)
 {
     const long double c = in(r, quote) / 1000.0L;
     const long double d = c * in(r, Field::PesoPeca);
     const long double e = d + in(r, Field::PrecoPeca);
     const long double f = e + in(r, Field::ValorAdicional);
-    r.setFloat(cost, rounded(f));
-    r.setFloat(sale, rounded(in(r, Field::MargemLucro) * in(r, cost)));
+    r.set(cost, rounded(f));
+    r.set(sale, rounded(in(r, Field::MargemLucro) * in(r, cost)));
 }
 
-void goldBlock(RecordSet &r)
+template <typename R>
+void goldBlock(R &r)
 {
     const long double a = in(r, Field::Milesimo) + in(r, Field::MaoObra);
     const long double b = a * in(r, Field::CotacaoOuro);
@@ -57,8 +78,22 @@ void goldBlock(RecordSet &r)
     const long double d = c * in(r, Field::PesoPeca);
     const long double e = d + in(r, Field::PrecoPeca);
     const long double f = e + in(r, Field::ValorAdicional);
-    r.setFloat(Field::CustoOuro, rounded(f));
-    r.setFloat(Field::VendaOuro, rounded(in(r, Field::MargemLucro) * in(r, Field::CustoOuro)));
+    r.set(Field::CustoOuro, rounded(f));
+    r.set(Field::VendaOuro, rounded(in(r, Field::MargemLucro) * in(r, Field::CustoOuro)));
+}
+
+template <typename R>
+void calculate(R r)
+{
+    try {
+        if (hasQuote(r, Field::CotacaoOuro))
+            goldBlock(r);
+        if (hasQuote(r, Field::CotacaoPrata))
+            metalBlock(r, Field::CotacaoPrata, Field::CustoPrata, Field::VendaPrata);
+        if (hasQuote(r, Field::CotacaoRodio))
+            metalBlock(r, Field::CotacaoRodio, Field::CustoRodio, Field::VendaRodio);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -67,13 +102,10 @@ void CalculateCostsAndPrices(RecordSet &ClientDataSet1)
 {
     // The input editors also fire while the user only browses; the first
     // write then fails and nothing changes, which is what we want.
-    try {
-        if (hasQuote(ClientDataSet1, Field::CotacaoOuro))
-            goldBlock(ClientDataSet1);
-        if (hasQuote(ClientDataSet1, Field::CotacaoPrata))
-            metalBlock(ClientDataSet1, Field::CotacaoPrata, Field::CustoPrata, Field::VendaPrata);
-        if (hasQuote(ClientDataSet1, Field::CotacaoRodio))
-            metalBlock(ClientDataSet1, Field::CotacaoRodio, Field::CustoRodio, Field::VendaRodio);
-    } catch (...) {
-    }
+    calculate(CurrentRecord{ClientDataSet1});
+}
+
+void CalculateCostsAndPrices(CostRecord &record)
+{
+    calculate(DetachedRecord{record});
 }

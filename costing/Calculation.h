@@ -1,5 +1,6 @@
 #pragma once
 
+class CostRecord;
 class RecordSet;
 
 // Works out the gold, silver and rhodium costs and sale prices of the current
@@ -7,3 +8,7 @@ class RecordSet;
 // every change of an input editor, so it never reports anything: outside edit
 // or insert state, or on an overflow, it simply stops where it failed.
 void CalculateCostsAndPrices(RecordSet &ClientDataSet1);
+
+// The same arithmetic, guards and stopping on an overflow, on a record that
+// belongs to no record set (a listing priced at other quotes).
+void CalculateCostsAndPrices(CostRecord &record);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
 
@@ -172,6 +173,7 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
     std::vector<quint32> glyphs;
     std::vector<QPointF> positions;
     QGlyphRun run;
+    GlyphSink *const sink = dynamic_cast<GlyphSink *>(painter.paintEngine());
 
     for (qsizetype i = 0; i < page.items.size(); ++i) {
         const PlacedItem &item = page.items.at(i);
@@ -232,7 +234,10 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
         if (glyphRun) {
             run.setRawFont(df.face->raw());
             run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
-            painter.drawGlyphRun(baseline, run);
+            if (sink)
+                sink->drawGlyphs(painter, baseline, run, item.text);
+            else
+                painter.drawGlyphRun(baseline, run);
         } else {
             painter.setFont(df.font);
             painter.drawText(baseline, item.text);

@@ -5,8 +5,18 @@
 #include <QFont>
 #include <QPointF>
 
+class QGlyphRun;
 class QPainter;
 class QPaintDevice;
+
+// A paint engine that keeps text as text (a PDF file) takes each laid-out
+// text from here, with its glyphs, instead of a glyph run to draw.
+class GlyphSink {
+public:
+    virtual ~GlyphSink() = default;
+    virtual void drawGlyphs(QPainter &painter, QPointF baseline, const QGlyphRun &run,
+                            const QString &text) = 0;
+};
 
 // Draws a produced page on any device at any resolution: the preview on
 // screen at its zoom, the printer at its own resolution, an image in tests.

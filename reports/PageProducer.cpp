@@ -175,8 +175,15 @@ PageModel PageProducer::producePage(int number)
         top += m_header.band->height;
     }
     if (m_detail.band) {
+        CostRecord adjusted;
         while (!m_pipeline.eof() && rowFits(top, page.recordCount)) {
-            placeBand(page, m_detail, top, &m_pipeline.current());
+            const CostRecord *record = &m_pipeline.current();
+            if (m_adjust) {
+                adjusted = *record;
+                m_adjust(adjusted);
+                record = &adjusted;
+            }
+            placeBand(page, m_detail, top, record);
             ++page.recordCount;
             top += m_detail.band->height;
             m_pipeline.next();
@@ -185,6 +192,26 @@ PageModel PageProducer::producePage(int number)
     if (number < int(m_starts.size()))
         m_starts[size_t(number)] = page.firstRecord + page.recordCount;
     return page;
+}
+
+bool PageProducer::walkRecords(const std::function<bool(const CostRecord &)> &visit)
+{
+    QuietControls quiet(m_pipeline);
+    m_pipeline.open();
+    m_pipeline.leaveEditing();
+    CursorRestore restore(m_pipeline, m_pipeline.bookmark(), m_pipeline.recNo());
+    CostRecord adjusted;
+    for (m_pipeline.first(); !m_pipeline.eof(); m_pipeline.next()) {
+        const CostRecord *record = &m_pipeline.current();
+        if (m_adjust) {
+            adjusted = *record;
+            m_adjust(adjusted);
+            record = &adjusted;
+        }
+        if (!visit(*record))
+            return false;
+    }
+    return true;
 }
 
 void PageProducer::placeBand(PageModel &page, const Band &band, int top, const CostRecord *record) const

@@ -5,6 +5,7 @@
 #include "reports/ReportDefinition.h"
 #include "reports/ValueRendering.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -22,6 +23,20 @@ public:
                  const FormatSettings &fs = FormatSettings::global());
 
     const ReportDefinition &definition() const { return m_def; }
+    const FormatSettings &formatSettings() const { return m_fs; }
+    ReportPipeline &pipeline() const { return m_pipeline; }
+
+    // Rows show a copy of each record changed by this (a price list at other
+    // quotes); the records themselves are never touched. Set before start().
+    using RecordAdjustment = std::function<void(CostRecord &)>;
+    void setRecordAdjustment(RecordAdjustment adjust) { m_adjust = std::move(adjust); }
+    bool adjustsRecords() const { return bool(m_adjust); }
+
+    // Every record of the listing in its order, as its rows show it, with the
+    // same care for the cursor and bound views as producing a page. `visit`
+    // returns false to stop; false when stopped. Record-set failures pass
+    // through.
+    bool walkRecords(const std::function<bool(const CostRecord &)> &visit);
 
     // Produces page 1, which leaves any editing state of the record set and
     // fixes the number of pages. Record-set failures pass through.
@@ -62,6 +77,7 @@ private:
 
     ReportDefinition m_def;
     ReportPipeline &m_pipeline;
+    RecordAdjustment m_adjust;
     FormatSettings m_fs;
     QList<FontSpec> m_fonts;
     Band m_header;

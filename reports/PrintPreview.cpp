@@ -1,11 +1,22 @@
 #include "reports/PrintPreview.h"
 
+#include "reports/ListingExport.h"
 #include "reports/PagePrinting.h"
 #include "reports/PageProducer.h"
 #include "reports/PreviewPageView.h"
+#include "reports/QuotesDialog.h"
+#include "reports/ReportPipeline.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -25,15 +36,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
-    : QDialog(parent), m_producer(producer)
+    : QDialog(parent), m_stored(producer), m_producer(&producer)
 {
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("Visualizar impressão"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(true);
     const PreviewSettings &settings = producer.definition().preview;
+    const bool quotable = producer.definition().todaysQuotes;
     setModal(settings.modal);
     m_zoomPercent = settings.zoomPercent > 0 ? settings.zoomPercent : 100;
 
@@ -52,7 +65,22 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
         btnPrint->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     bar->addWidget(btnPrint);
+    QToolButton *btnSavePdf = addButton(QStringLiteral("btnSavePdf"), QStringLiteral("Salvar como PDF…"), -1);
+    btnSavePdf->setToolTip(QStringLiteral("Salvar como PDF… (Ctrl+S)"));
+    QToolButton *btnSaveCsv = addButton(QStringLiteral("btnSaveCsv"), QStringLiteral("Salvar como planilha…"), -1);
+    btnSaveCsv->setToolTip(QStringLiteral("Salvar como planilha… (Ctrl+E)"));
+    bar->addWidget(btnSavePdf);
+    bar->addWidget(btnSaveCsv);
     bar->addSeparator();
+    QToolButton *btnToday = addButton(QStringLiteral("btnTodayQuotes"), QStringLiteral("Cotações do dia…"), -1);
+    btnToday->setToolTip(QStringLiteral("Cotações do dia… (Ctrl+D)"));
+    QToolButton *btnStored = addButton(QStringLiteral("btnStoredQuotes"), QStringLiteral("Cotações gravadas"), -1);
+    m_todayAction = bar->addWidget(btnToday);
+    m_storedAction = bar->addWidget(btnStored);
+    QAction *quotesSeparator = bar->addSeparator();
+    // Only the sale price listing can be priced at other quotes.
+    for (QAction *a : {m_todayAction, m_storedAction, quotesSeparator})
+        a->setVisible(quotable);
     QToolButton *btnFirst = addButton(QStringLiteral("btnFirstPage"), QStringLiteral("Primeira página"),
                                       QStyle::SP_MediaSkipBackward);
     QToolButton *btnPrior = addButton(QStringLiteral("btnPriorPage"), QStringLiteral("Página anterior"),
@@ -144,6 +172,13 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     layout->addWidget(m_status);
 
     connect(btnPrint, &QToolButton::clicked, this, &PrintPreview::print);
+    connect(btnSavePdf, &QToolButton::clicked, this, &PrintPreview::savePdfAs);
+    connect(btnSaveCsv, &QToolButton::clicked, this, &PrintPreview::saveCsvAs);
+    connect(btnToday, &QToolButton::clicked, this, &PrintPreview::chooseTodaysQuotes);
+    connect(btnStored, &QToolButton::clicked, this, &PrintPreview::useStoredQuotes);
+    m_status->setTextFormat(Qt::RichText);
+    m_status->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_status, &QLabel::linkActivated, this, &PrintPreview::openSavedFolder);
     connect(btnFirst, &QToolButton::clicked, this, &PrintPreview::firstPage);
     connect(btnPrior, &QToolButton::clicked, this, &PrintPreview::priorPage);
     connect(btnNext, &QToolButton::clicked, this, &PrintPreview::nextPage);
@@ -174,9 +209,18 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
         auto *shortcut = new QShortcut(k.keys, this);
         connect(shortcut, &QShortcut::activated, this, k.go);
     }
+    // Shortcuts of the window, so they work also when the tool bar has
+    // folded their buttons away.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+            &PrintPreview::savePdfAs);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, this,
+            &PrintPreview::saveCsvAs);
+    auto *todayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    todayKey->setEnabled(quotable);
+    connect(todayKey, &QShortcut::activated, this, &PrintPreview::chooseTodaysQuotes);
 
-    if (!m_producer.started())
-        m_producer.start();
+    if (!m_producer->started())
+        m_producer->start();
     m_pageNo->setRange(1, pageCount());
     m_pageCount->setText(QStringLiteral("de %1").arg(pageCount()));
     buildOutline();
@@ -191,6 +235,7 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
         resize(1000, 700);
     showPage();
     applyZoom();
+    updateQuoteCommands();
     m_view->setFocus();
 }
 
@@ -215,14 +260,14 @@ QToolButton *PrintPreview::addButton(const QString &name, const QString &caption
 
 int PrintPreview::pageCount() const
 {
-    return m_producer.pageCount();
+    return m_producer->pageCount();
 }
 
 void PrintPreview::buildOutline()
 {
     // The page count follows from the record count, so every page can be
     // listed without producing it.
-    auto *top = new QTreeWidgetItem(QStringList(m_producer.definition().title));
+    auto *top = new QTreeWidgetItem(QStringList(m_producer->definition().title));
     top->setData(0, Qt::UserRole, 1);
     QList<QTreeWidgetItem *> pages;
     pages.reserve(pageCount());
@@ -256,7 +301,7 @@ void PrintPreview::goToPage(int number)
 void PrintPreview::showPage()
 {
     const int highlight = m_foundPage == m_page ? m_foundItem : -1;
-    m_view->setPage(m_producer.page(m_page), highlight);
+    m_view->setPage(m_producer->page(m_page), highlight);
 
     const QSignalBlocker blockSpin(m_pageNo);
     m_pageNo->setValue(m_page);
@@ -303,7 +348,7 @@ void PrintPreview::zoomPageWidth()
 
 void PrintPreview::applyZoom()
 {
-    const PageSetup &page = m_producer.definition().page;
+    const PageSetup &page = m_producer->definition().page;
     const double paperW = page.paperWidth / 1000.0;
     const double paperH = page.paperHeight / 1000.0;
     const QSize room = m_scroll->maximumViewportSize() - QSize(2 * PreviewPageView::Desk, 2 * PreviewPageView::Desk);
@@ -362,7 +407,7 @@ bool PrintPreview::findNext()
     // Once round every page, back to where the search began.
     for (int k = 0; k <= pages && hitPage == 0; ++k) {
         const int number = (startPage - 1 + k) % pages + 1;
-        const std::shared_ptr<const PageModel> page = m_producer.page(number);
+        const std::shared_ptr<const PageModel> page = m_producer->page(number);
         const qsizetype from = k == 0 ? startItem + 1 : 0;
         const qsizetype to = k == pages ? startItem + 1 : page->items.size();
         for (qsizetype i = from; i < to && i < page->items.size(); ++i) {
@@ -399,12 +444,12 @@ bool PrintPreview::findNext()
 
 void PrintPreview::setUpPrinter(QPrinter &printer) const
 {
-    ::setUpPrinter(m_producer.definition().page, printer);
+    ::setUpPrinter(m_producer->definition().page, printer);
 }
 
 bool PrintPreview::printPages(QPrinter &printer, int from, int to)
 {
-    return ::printPages(m_producer, printer, from, to, this);
+    return ::printPages(*m_producer, printer, from, to, this);
 }
 
 void PrintPreview::print()
@@ -438,4 +483,203 @@ void PrintPreview::print()
     }
     if (from <= to)
         printPages(printer, from, to);
+}
+
+void PrintPreview::showListing(PageProducer *producer)
+{
+    m_producer = producer;
+    if (!m_producer->started())
+        m_producer->start();
+    m_foundPage = 0;
+    m_foundItem = -1;
+    m_lastFind.clear();
+    {
+        const QSignalBlocker blockSpin(m_pageNo);
+        m_pageNo->setRange(1, pageCount());
+    }
+    m_pageCount->setText(QStringLiteral("de %1").arg(pageCount()));
+    {
+        const QSignalBlocker blockTree(m_outline);
+        m_outline->clear();
+        buildOutline();
+    }
+    m_page = std::clamp(m_page, 1, pageCount());
+    showPage();
+    updateQuoteCommands();
+}
+
+void PrintPreview::updateQuoteCommands()
+{
+    if (auto *b = m_toolbar->findChild<QToolButton *>(QStringLiteral("btnStoredQuotes")))
+        b->setEnabled(m_quotes.has_value());
+}
+
+TodayQuotes PrintPreview::startingQuotes() const
+{
+    if (const std::optional<TodayQuotes> last = TodaysPrices::lastUsed())
+        return *last;
+    // The first time, the quotes of the record the user stands on; an empty
+    // quote leaves its editor empty.
+    TodayQuotes q;
+    q.date = QDate::currentDate();
+    q.ouro = q.prata = q.rodio = std::numeric_limits<double>::quiet_NaN();
+    RecordSet *records = m_stored.pipeline().dataSet();
+    if (records && records->active() && records->recNo() >= 0) {
+        const CostRecord &r = records->current();
+        const auto quote = [&r](Field f) {
+            return r.isNull(f) ? std::numeric_limits<double>::quiet_NaN() : r.number(f);
+        };
+        q.ouro = quote(Field::CotacaoOuro);
+        q.prata = quote(Field::CotacaoPrata);
+        q.rodio = quote(Field::CotacaoRodio);
+    }
+    return q;
+}
+
+void PrintPreview::chooseTodaysQuotes()
+{
+    if (!m_stored.definition().todaysQuotes)
+        return;
+    QuotesDialog dialog(startingQuotes(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    useTodaysQuotes(dialog.quotes());
+}
+
+void PrintPreview::useTodaysQuotes(const TodayQuotes &quotes)
+{
+    if (!m_stored.definition().todaysQuotes)
+        return;
+    const ReportDefinition def =
+        TodaysPrices::withQuotesLine(m_stored.definition(), TodaysPrices::quotesLine(quotes, m_stored.formatSettings()));
+    auto today = std::make_unique<PageProducer>(def, m_stored.pipeline(), m_stored.formatSettings());
+    today->setRecordAdjustment([quotes](CostRecord &record) { TodaysPrices::reprice(record, quotes); });
+    today->start();
+    TodaysPrices::remember(quotes);
+    m_quotes = quotes;
+    m_today = std::move(today);
+    showListing(m_today.get());
+}
+
+void PrintPreview::useStoredQuotes()
+{
+    if (!m_quotes)
+        return;
+    m_quotes.reset();
+    showListing(&m_stored);
+    m_today.reset();
+}
+
+QString PrintPreview::suggestedPath(const QString &suffix) const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(ListingExport::defaultFileName(m_stored.definition(), QDate::currentDate(), suffix));
+}
+
+QString PrintPreview::askFileName(const QString &title, const QString &suffix, const QString &filter)
+{
+    QFileDialog dialog(this, title);
+    dialog.setObjectName(QStringLiteral("dlgSave"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    const QString suggested = suggestedPath(suffix);
+    dialog.setDirectory(QFileInfo(suggested).absolutePath());
+    dialog.selectFile(QFileInfo(suggested).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void PrintPreview::savePdfAs()
+{
+    const QString path = askFileName(QStringLiteral("Salvar como PDF"), QStringLiteral("pdf"),
+                                     QStringLiteral("Documentos PDF (*.pdf)"));
+    if (!path.isEmpty())
+        savePdf(path);
+}
+
+void PrintPreview::saveCsvAs()
+{
+    const QString path = askFileName(QStringLiteral("Salvar como planilha"), QStringLiteral("csv"),
+                                     QStringLiteral("Planilhas CSV (*.csv)"));
+    if (!path.isEmpty())
+        saveCsv(path);
+}
+
+bool PrintPreview::savePdf(const QString &path)
+{
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("dlgProgress"));
+    progress.setWindowTitle(QStringLiteral("Salvando como PDF"));
+    progress.setCancelButtonText(QStringLiteral("Cancelar"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setRange(0, pageCount());
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+
+    QString error;
+    const ListingExport::Result result = ListingExport::savePdf(
+        *m_producer, path,
+        [&progress](int done, int total) {
+            if (done < total)
+                progress.setLabelText(QStringLiteral("Salvando a página %1 de %2...").arg(done + 1).arg(total));
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        },
+        &error);
+    progress.close();
+    switch (result) {
+    case ListingExport::Result::Saved:
+        tellSaved(path);
+        return true;
+    case ListingExport::Result::Cancelled:
+        m_status->setText(QStringLiteral("Gravação do PDF cancelada; nenhum arquivo foi salvo."));
+        return false;
+    case ListingExport::Result::Failed:
+        break;
+    }
+    m_status->clear();
+    QMessageBox::warning(this, QStringLiteral("Salvar como PDF"), error);
+    return false;
+}
+
+bool PrintPreview::saveCsv(const QString &path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    ListingExport::Result result = ListingExport::Result::Failed;
+    try {
+        result = ListingExport::saveCsv(*m_producer, m_stored.definition(), path, &error);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (result == ListingExport::Result::Saved) {
+        tellSaved(path);
+        return true;
+    }
+    m_status->clear();
+    QMessageBox::warning(this, QStringLiteral("Salvar como planilha"), error);
+    return false;
+}
+
+void PrintPreview::tellSaved(const QString &path)
+{
+    m_savedFile = QFileInfo(path).absoluteFilePath();
+    m_status->setText(QStringLiteral("Arquivo salvo em %1 &nbsp;<a href=\"pasta\">Abrir pasta</a>")
+                          .arg(QDir::toNativeSeparators(m_savedFile).toHtmlEscaped()));
+}
+
+void PrintPreview::openSavedFolder()
+{
+    if (m_savedFile.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_savedFile).absolutePath()));
 }

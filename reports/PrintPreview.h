@@ -1,6 +1,11 @@
 #pragma once
 
+#include "reports/TodayQuotes.h"
+
 #include <QDialog>
+
+#include <memory>
+#include <optional>
 
 class PageProducer;
 class PreviewPageView;
@@ -9,6 +14,7 @@ class QLineEdit;
 class QPrinter;
 class QScrollArea;
 class QSpinBox;
+class QAction;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -54,6 +60,33 @@ public:
     // The listing's own paper, orientation and job name.
     void setUpPrinter(QPrinter &printer) const;
 
+    // The listing shown, printed and saved: the stored one or, for the sale
+    // price listing, the one priced at today's quotes.
+    PageProducer &producer() const { return *m_producer; }
+
+    // "Cotações do dia…": asks for the quotes and shows the sale prices
+    // worked out with them. Records are never changed.
+    void chooseTodaysQuotes();
+    void useTodaysQuotes(const TodayQuotes &quotes);
+    // "Cotações gravadas": back to the stored figures.
+    void useStoredQuotes();
+    std::optional<TodayQuotes> todaysQuotes() const { return m_quotes; }
+    // The quotes the dialog starts from.
+    TodayQuotes startingQuotes() const;
+
+    // "Salvar como PDF…" and "Salvar como planilha…": a save dialog, then
+    // the file. The path variants save without asking; false when cancelled
+    // or failed (the user has been told of a failure).
+    void savePdfAs();
+    void saveCsvAs();
+    bool savePdf(const QString &path);
+    bool saveCsv(const QString &path);
+    // Where the last file went, and opening its folder.
+    QString savedFile() const { return m_savedFile; }
+    void openSavedFolder();
+    // The folder and name a save dialog suggests.
+    QString suggestedPath(const QString &suffix) const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -64,8 +97,18 @@ private:
     void showPage();
     void applyZoom();
     void outlineChosen(QTreeWidgetItem *item);
+    void showListing(PageProducer *producer);
+    void updateQuoteCommands();
+    void tellSaved(const QString &path);
+    QString askFileName(const QString &title, const QString &suffix, const QString &filter);
 
-    PageProducer &m_producer;
+    PageProducer &m_stored;
+    PageProducer *m_producer;
+    std::unique_ptr<PageProducer> m_today;
+    std::optional<TodayQuotes> m_quotes;
+    QString m_savedFile;
+    QAction *m_todayAction = nullptr;
+    QAction *m_storedAction = nullptr;
     int m_page = 1;
     ZoomMode m_zoomMode = ZoomMode::Percent;
     int m_zoomPercent = 100;

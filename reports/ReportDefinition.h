@@ -95,6 +95,8 @@ struct PreviewSettings final {
 struct ReportDefinition final {
     QString name;             // "ppReport1"
     QString title;            // the outline's caption for the listing
+    QString fileName;         // start of a saved copy's name: "listagem-de-precos"
+    bool todaysQuotes = false;   // can be priced at the day's quotes
     PageSetup page;
     QList<ReportBand> bands;
     PreviewSettings preview;

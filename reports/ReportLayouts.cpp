@@ -45,6 +45,7 @@ ReportDefinition makePpReport1()
     ReportDefinition def;
     def.name = QStringLiteral("ppReport1");
     def.title = QStringLiteral("Listagem de custos");
+    def.fileName = QStringLiteral("listagem-de-custos");
     def.page = a4(ReportOrientation::Landscape);
 
     const FontSpec f8{QStringLiteral("ARIAL"), 8, false};
@@ -118,6 +119,8 @@ ReportDefinition makePpReport3()
     ReportDefinition def;
     def.name = QStringLiteral("ppReport3");
     def.title = QStringLiteral("Listagem de preços de venda");
+    def.fileName = QStringLiteral("listagem-de-precos");
+    def.todaysQuotes = true;
     def.page = a4(ReportOrientation::Portrait);
 
     const FontSpec f10b{QStringLiteral("ARIAL"), 10, true};

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshots need.
+# Installs the Debian packages the build, the tests (pdftotext reads saved
+# listings back) and the screenshots need.
 # Only what is missing is installed; root uses apt-get directly, others sudo.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ PKGS=(
   qt6-translations-l10n
   # the Debian package: making it, checking its metadata, driving it installed
   dpkg-dev file desktop-file-utils appstream xdotool
+  poppler-utils
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 

@@ -3,6 +3,9 @@
 // data folder, so the user's own database is never touched.
 #include "app/Application.h"
 #include "app/ufrmPrincipal.h"
+#include "costing/Calculation.h"
+#include "reports/PrintPreview.h"
+#include "reports/QuotesDialog.h"
 #include "store/RecordSet.h"
 #include "ui/MessageBox.h"
 #include "ui/ufrmCalc.h"
@@ -120,6 +123,82 @@ int main(int argc, char *argv[])
     grabPreview(out + QStringLiteral("/preview-sale-price-listing.png"));
     calc.findChild<QAction *>(QStringLiteral("actPrintOne"))->trigger();
 
+    // A price list at today's quotes: records priced a while ago, the sale
+    // price listing opened by "Listagem", today's quotes typed into
+    // "Cotações do dia…" (Ctrl+D), then saved as PDF and as a spreadsheet.
+    const struct {
+        const char *supplier, *reference;
+        double weight, price, extra, margin;
+    } earlier[] = {
+        {"Ourivesaria São João", "Anel solitário AN-1207", 25, 120, 15.5, 2.8},
+        {"Joalheria Ébano & Filhos", "Corrente grumet CG-0412", 28.4, 95, 0, 3.1},
+        {"Ourives Irmãos Conceição", "Pulseira elos PU-2231", 21.75, 210, 35, 2.6},
+        {"Atelier Açaí Joias", "Brinco argola BR-0098", 6.3, 48, 12, 3.4},
+        {"Fundição Três Corações", "Pingente medalha PI-7710", 9.8, 64.9, 0, 2.9},
+        {"Ourivesaria São João", "Aliança anatômica AL-0530", 12.5, 80, 25, 2.75},
+        {"Metais Preciosos Goiás", "Colar riviera CO-3301", 29.6, 1480, 150, 2.5},
+        {"Joalheria Ébano & Filhos", "Anel formatura AF-1112", 14.2, 135, 40, 3},
+    };
+    for (const auto &piece : earlier) {
+        rs->insert();
+        rs->setString(Field::Fornecedor, QString::fromUtf8(piece.supplier));
+        rs->setString(Field::Referencia, QString::fromUtf8(piece.reference));
+        rs->setDate(QDate(2026, 11, 3));
+        rs->setFloat(Field::CotacaoOuro, 652.1);
+        rs->setFloat(Field::CotacaoPrata, 8.41);
+        rs->setFloat(Field::CotacaoRodio, 1498.7);
+        rs->setFloat(Field::Milesimo, 750);
+        rs->setFloat(Field::MaoObra, 50);
+        rs->setFloat(Field::PesoPeca, piece.weight);
+        rs->setFloat(Field::PrecoPeca, piece.price);
+        rs->setFloat(Field::ValorAdicional, piece.extra);
+        rs->setFloat(Field::MargemLucro, piece.margin);
+        CalculateCostsAndPrices(*rs);
+        rs->post();
+    }
+    rs->first();
+
+    const auto topLevel = [](const char *className) -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->inherits(className))
+                return w;
+        }
+        return nullptr;
+    };
+    QTimer::singleShot(600, [&] {
+        QWidget *preview = topLevel("PrintPreview");
+        if (!preview)
+            return;
+        QTimer::singleShot(400, [&] {
+            QWidget *dialog = topLevel("QuotesDialog");
+            if (!dialog)
+                return;
+            const struct {
+                const char *name, *text;
+            } quotes[] = {{"edtCotacaoOuro", "687,45"}, {"edtCotacaoPrata", "8,93"}, {"edtCotacaoRodio", "1543,21"}};
+            for (const auto &q : quotes) {
+                auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(q.name));
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QLatin1String(q.text));
+            }
+            dialog->findChild<QLineEdit *>(QStringLiteral("edtCotacaoOuro"))->setFocus();
+            QTest::qWait(200);
+            dialog->grab().save(out + QStringLiteral("/todays-quotes-dialog.png"));
+            screenShot("/screen-todays-quotes-dialog.png");
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(preview, Qt::Key_D, Qt::ControlModifier);
+        QTest::qWait(400);
+        auto *pp = static_cast<PrintPreview *>(preview);
+        pp->savePdf(out + QStringLiteral("/listagem-de-precos-cotacoes-do-dia.pdf"));
+        pp->saveCsv(out + QStringLiteral("/listagem-de-precos-cotacoes-do-dia.csv"));
+        QTest::qWait(300);
+        preview->grab().save(out + QStringLiteral("/price-list-todays-quotes.png"));
+        screenShot("/screen-price-list-todays-quotes.png");
+        pp->accept();
+    });
+    calc.findChild<QAction *>(QStringLiteral("actPrintOne"))->trigger();
     calc.done(0);
     return 0;
 }
