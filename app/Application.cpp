@@ -2,7 +2,12 @@
 
 #include "ui/FailureHandler.h"
 #include "ui/Look.h"
+#include "platform/QuitRequest.h"
 #include "ui/QtTranslations.h"
+#include "ui/WriteFailureText.h"
+#include "ui/ufrmCalc.h"
+
+#include <cstdio>
 
 #include <QStyleFactory>
 
@@ -18,6 +23,28 @@ Application::Application(int &argc, char **argv)
     setFont(Look::verdana(11));
     Look::initResources();
     setWindowIcon(Look::icon(QStringLiteral("calculo")));
+    Platform::onQuitRequest([this] { endOnRequest(); });
+}
+
+int Application::endOnRequest()
+{
+    int lost = 0;
+    for (QWidget *widget : allWidgets()) {
+        auto *frmCalc = qobject_cast<TfrmCalc *>(widget);
+        if (!frmCalc)
+            continue;
+        for (const WriteFailure &change : frmCalc->finishForQuit()) {
+            ++lost;
+            const QString line = QStringLiteral("Programa de Custos: alteração perdida ao encerrar: %1: %2\n")
+                                     .arg(WriteFailureText::change(change), WriteFailureText::reason(change));
+            std::fputs(line.toLocal8Bit().constData(), stderr);
+        }
+    }
+    std::fflush(stderr);
+    const int status = lost > 0 ? 1 : 0;
+    // Ends every event loop, the cost window's modal one included.
+    exit(status);
+    return status;
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -11,4 +11,10 @@ public:
     Application(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // The system asks the program to end (a signal, logout, shutdown): the
+    // open cost window sends its pending changes once more, what still
+    // fails is written to standard error with its records, and the event
+    // loops end with status 1 if anything was lost, else 0. Returns that status.
+    int endOnRequest();
 };

@@ -445,6 +445,22 @@ bool TfrmCalc::confirmClose()
     return true;
 }
 
+QList<WriteFailure> TfrmCalc::finishForQuit()
+{
+    if (!ClientDataSet1->active())
+        return {};
+    FRetrying = true;
+    try {
+        ClientDataSet1->cancel();
+        if (ClientDataSet1->pendingCount() > 0)
+            ClientDataSet1->applyUpdates(-1);
+    } catch (...) {
+        // Whatever failed stays pending and is reported below.
+    }
+    FRetrying = false;
+    return ClientDataSet1->pendingChanges();
+}
+
 void TfrmCalc::reject()
 {
     if (!confirmClose())

@@ -36,6 +36,11 @@ public:
     RecordSet *dataSet() const { return ClientDataSet1.get(); }
     DataSource *dataSource() const { return DataSource1.get(); }
 
+    // The program is being ended by the system: an unsaved edit is dropped,
+    // as closing drops it, and the pending changes get one more attempt,
+    // without boxes. Returns the changes that still did not land.
+    QList<WriteFailure> finishForQuit();
+
 private:
     // Store, data link and reports. The data link is declared after the
     // record set so that it goes first.

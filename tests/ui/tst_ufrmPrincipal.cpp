@@ -21,7 +21,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QTemporaryFile>
+
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -198,6 +202,61 @@ private slots:
         for (const char *english : {"Print", "Cancel", "Properties", "Options >>", "Options <<", "Collate",
                                     "Reverse", "All", "Pages from"}) {
             QVERIFY2(!texts.contains(QLatin1String(english)), english);
+        }
+    }
+
+    // Ended by the system (a signal, logout): pending changes get one more
+    // attempt, an unsaved edit is dropped, and what is still lost is named
+    // on standard error with a non-zero status.
+    void endedBySystem_data()
+    {
+        QTest::addColumn<bool>("stillLocked");
+        QTest::newRow("the lock is gone: the change lands") << false;
+        QTest::newRow("still locked: the change is named as lost") << true;
+    }
+
+    void endedBySystem()
+    {
+        QFETCH(bool, stillLocked);
+        CalcWindowFixture fx;
+        fx.seed();
+        fx.insertRow(QStringLiteral("Fornecedor, Referencia"), QStringLiteral("'ABC', 'R1'"));
+        auto win = fx.openWindow();
+        typeText(QStringLiteral("XYZ"));
+        fx.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(win->dataSet()->pendingCount(), 1);
+        if (!stillLocked)
+            fx.exec(QStringLiteral("COMMIT"));
+        // An edit not saved yet.
+        win->findChild<QLineEdit *>(QStringLiteral("edtReferencia"))->setFocus(Qt::TabFocusReason);
+        typeText(QStringLiteral("R9"));
+
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        std::fflush(stderr);
+        const int savedErr = ::dup(2);
+        ::dup2(errors.handle(), 2);
+        int status = -1;
+        QTimer::singleShot(0, [&status] { status = static_cast<Application *>(qApp)->endOnRequest(); });
+        const int loopStatus = QApplication::exec();
+        std::fflush(stderr);
+        ::dup2(savedErr, 2);
+        ::close(savedErr);
+        if (stillLocked)
+            fx.exec(QStringLiteral("COMMIT"));
+
+        QCOMPARE(loopStatus, stillLocked ? 1 : 0);
+        QCOMPARE(status, loopStatus);
+        errors.seek(0);
+        const QString told = QString::fromLocal8Bit(errors.readAll());
+        QCOMPARE(fx.scalar(QStringLiteral("SELECT Fornecedor || '/' || Referencia FROM calc")).toString(),
+                 stillLocked ? QStringLiteral("ABC/R1") : QStringLiteral("XYZ/R1"));
+        if (stillLocked) {
+            QVERIFY2(told.contains(QStringLiteral("alteração do registro 3 (XYZ / R1)")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("bloqueado")), qPrintable(told));
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(told));
         }
     }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace Platform {
+
+// Calls `handler` from the event loop when the system asks the program to
+// end: SIGTERM, SIGINT or SIGHUP on Linux (logout, shutdown, kill, Ctrl+C),
+// the console's close and shutdown events on Windows. The program then ends
+// through its own quit path instead of dying where it stands. Call once.
+void onQuitRequest(std::function<void()> handler);
+
+} // namespace Platform
