@@ -2,6 +2,7 @@
 
 #include "ui/FailureHandler.h"
 #include "ui/Look.h"
+#include "ProgramVersion.h"
 #include "platform/QuitRequest.h"
 #include "ui/QtTranslations.h"
 #include "ui/WriteFailureText.h"
@@ -15,6 +16,8 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("programa-custos"));
+    // Lets Wayland desktops match the windows to the menu entry and its icon.
+    setDesktopFileName(QStringLiteral(PC_APP_ID));
     // No display name: Qt would append it to every window's caption, and each
     // window shows exactly its own ("Consulta", not "Consulta — ...").
     installQtTranslations();
