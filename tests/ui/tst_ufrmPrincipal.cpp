@@ -260,6 +260,23 @@ private slots:
         }
     }
 
+    // A box with a short text is still wide enough for its whole caption.
+    void messageBoxLeavesRoomForItsCaption()
+    {
+        int width = 0;
+        QTimer::singleShot(0, [&width] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            width = box->width();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        MessageBox::showError(nullptr, QStringLiteral("Data Inválida."));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("Programa de Custos")) + 100,
+                 qPrintable(QString::number(width)));
+    }
+
     void imagesOpenTheirAddresses()
     {
         TfrmPrincipal window;
