@@ -108,11 +108,11 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce_data()
         Fault fault;
         WriteFailure::Reason reason;
     } faults[] = {
-        {"disk full", Fault::DiskFull, WriteFailure::Reason::CannotWrite},
-        {"write error", Fault::WriteError, WriteFailure::Reason::CannotWrite},
-        {"disk full at the database file", Fault::DiskFullInDbFile, WriteFailure::Reason::CannotWrite},
-        {"sync error", Fault::SyncError, WriteFailure::Reason::CannotWrite},
-        {"sync error at the database file", Fault::SyncErrorInDbFile, WriteFailure::Reason::CannotWrite},
+        {"disk full", Fault::DiskFull, WriteFailure::Reason::DiskFull},
+        {"write error", Fault::WriteError, WriteFailure::Reason::IoError},
+        {"disk full at the database file", Fault::DiskFullInDbFile, WriteFailure::Reason::DiskFull},
+        {"sync error", Fault::SyncError, WriteFailure::Reason::IoError},
+        {"sync error at the database file", Fault::SyncErrorInDbFile, WriteFailure::Reason::IoError},
         {"lock refused", Fault::LockRefused, WriteFailure::Reason::Locked},
         {"RESERVED lock elsewhere", Fault::OtherReserved, WriteFailure::Reason::Locked},
         {"EXCLUSIVE lock elsewhere", Fault::OtherExclusive, WriteFailure::Reason::Locked},
@@ -340,7 +340,7 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
 
     QCOMPARE(s.failures.size(), 3); // the insert twice, the update once
     for (const WriteFailure &f : std::as_const(s.failures)) {
-        QCOMPARE(f.reason, WriteFailure::Reason::CannotWrite);
+        QCOMPARE(f.reason, WriteFailure::Reason::FileReadOnly);
         QCOMPARE(f.engineCode & 0xff, SQLITE_READONLY);
     }
     QCOMPARE(s.rs->pendingCount(), 2);
