@@ -1,5 +1,7 @@
 #include "store/CostRecord.h"
 
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 
 namespace {
@@ -52,6 +54,28 @@ std::optional<Field> fieldByName(const QString &name)
             return fieldAt(i);
     }
     return std::nullopt;
+}
+
+QString leftWholeCharacters(const QString &t, qsizetype max)
+{
+    if (t.size() <= max)
+        return t;
+    if (max <= 0)
+        return QString(QLatin1String(""));
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, t);
+    characters.setPosition(max);
+    qsizetype keep = characters.isAtBoundary() ? max : characters.toPreviousBoundary();
+    // One character longer than the whole room (a letter under hundreds of
+    // accents) is cut between its code points rather than dropped entirely.
+    if (keep <= 0)
+        keep = max;
+    // Never a lone surrogate.
+    if (t.at(keep - 1).isHighSurrogate())
+        --keep;
+    QString out = t.left(keep);
+    if (out.isNull())
+        out = QLatin1String("");
+    return out;
 }
 
 QDate zeroDate()
@@ -122,7 +146,7 @@ void CostRecord::setDay(int day)
 void CostRecord::setText(Field f, const QString &t)
 {
     QString &slot = f == Field::Fornecedor ? m_fornecedor : m_referencia;
-    slot = t.size() > MaxTextLength ? t.left(MaxTextLength) : t;
+    slot = leftWholeCharacters(t, MaxTextLength);
     // An empty text is a value of its own, distinct from null.
     if (slot.isNull())
         slot = QLatin1String("");

@@ -41,6 +41,11 @@ std::optional<Field> fieldByName(const QString &name);
 inline Field fieldAt(int index) { return static_cast<Field>(index); }
 inline int fieldIndex(Field f) { return static_cast<int>(f); }
 
+// The longest start of `t` of at most `max` UTF-16 units that ends on a
+// whole character: a surrogate pair, or a letter with its accents, is kept
+// whole or left out whole.
+QString leftWholeCharacters(const QString &t, qsizetype max);
+
 // Dates are whole days counted from 30/12/1899, which is day 0.
 QDate zeroDate();
 int dayNumber(const QDate &date);
@@ -65,7 +70,7 @@ public:
     void setNumber(Field f, double v);
     void setDate(const QDate &d);          // an invalid date clears the field
     void setDay(int day);
-    void setText(Field f, const QString &t); // cut to 510 characters
+    void setText(Field f, const QString &t); // cut to 510 units, at a whole character
     void clear(Field f);
 
     // Equality of one field: both null, or both set to the same value

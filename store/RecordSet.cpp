@@ -1,6 +1,7 @@
 #include "store/RecordSet.h"
 #include "store/RecordSetRows.h"
 
+#include "store/RowReader.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "store/ValueCodec.h"
@@ -12,47 +13,6 @@
 using namespace RecordSetDetail;
 
 namespace {
-
-// Suppliers repeat from record to record (the new-record carry-over copies
-// them), so the load shares one string per distinct supplier: less memory
-// and no conversion for a supplier seen before. Bounded; beyond its size a
-// text is simply converted.
-class TextInterner final {
-public:
-    QString get(const char *utf8, int length)
-    {
-        const std::uint64_t h = hash(utf8, length);
-        for (size_t probe = 0; probe < 8; ++probe) {
-            Slot &slot = m_slots[(h + probe) & (kSlots - 1)];
-            if (slot.text.isNull()) {
-                slot.hash = h;
-                slot.utf8 = QByteArray(utf8, length);
-                slot.text = ValueCodec::textFromStored(utf8, length);
-                return slot.text;
-            }
-            if (slot.hash == h && slot.utf8.size() == length
-                && std::memcmp(slot.utf8.constData(), utf8, size_t(length)) == 0)
-                return slot.text;
-        }
-        return ValueCodec::textFromStored(utf8, length);
-    }
-
-private:
-    static constexpr size_t kSlots = 4096;
-    struct Slot {
-        std::uint64_t hash = 0;
-        QByteArray utf8;
-        QString text;
-    };
-    static std::uint64_t hash(const char *p, int n)
-    {
-        std::uint64_t h = 1469598103934665603ull;
-        for (int i = 0; i < n; ++i)
-            h = (h ^ std::uint8_t(p[i])) * 1099511628211ull;
-        return h;
-    }
-    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
-};
 
 QString notEditingMessage() { return QStringLiteral("Dataset not in edit or insert mode"); }
 QString closedDataSetMessage() { return QStringLiteral("Cannot perform this operation on a closed dataset"); }
@@ -81,64 +41,17 @@ void RecordSet::open()
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q.stmt, nullptr) != SQLITE_OK)
         throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
 
-    const int columns = sqlite3_column_count(q.stmt);
-    std::vector<int> columnField(size_t(columns), -1);
-    for (int c = 0; c < columns; ++c) {
-        if (auto f = fieldByName(QString::fromUtf8(sqlite3_column_name(q.stmt, c))))
-            columnField[size_t(c)] = fieldIndex(*f);
-    }
-
+    const std::vector<int> columnField = RowReader::columnFields(q.stmt);
     std::vector<std::unique_ptr<Row>> rows;
     rows.reserve(1024);
-    TextInterner suppliers;
+    RowReader::TextInterner suppliers;
     Bookmark uid = m_nextUid;
     int rc;
     while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
         auto row = std::make_unique<Row>();
         row->uid = uid++;
         row->hasStored = true;
-        CostRecord &r = row->values;
-        for (int c = 0; c < columns; ++c) {
-            const int fi = columnField[size_t(c)];
-            if (fi < 0)
-                continue;
-            // One value per column: each sqlite3_column_* call takes the
-            // connection's mutex, the value accessors do not (one thread here).
-            sqlite3_value *value = sqlite3_column_value(q.stmt, c);
-            const int type = sqlite3_value_type(value);
-            if (type == SQLITE_NULL)
-                continue;
-            const Field f = fieldAt(fi);
-            const auto text = [value] { return reinterpret_cast<const char *>(sqlite3_value_text(value)); };
-            switch (fieldType(f)) {
-            case FieldType::Integer:
-                r.setId(qint32(sqlite3_value_int64(value)));
-                break;
-            case FieldType::Number:
-                if (type == SQLITE_FLOAT) {
-                    r.setNumber(f, ValueCodec::round15(sqlite3_value_double(value)));
-                } else if (type == SQLITE_INTEGER) {
-                    r.setNumber(f, ValueCodec::round15(double(sqlite3_value_int64(value))));
-                } else {
-                    const char *t = text();
-                    r.setNumber(f, ValueCodec::numberFromText(t, sqlite3_value_bytes(value)));
-                }
-                break;
-            case FieldType::Date: {
-                const char *t = text();
-                if (auto d = ValueCodec::dateFromText(t, sqlite3_value_bytes(value)))
-                    r.setDate(*d);
-                break;
-            }
-            case FieldType::Text: {
-                const char *t = text();
-                const int length = sqlite3_value_bytes(value);
-                r.setText(f, f == Field::Fornecedor ? suppliers.get(t, length)
-                                                    : ValueCodec::textFromStored(t, length));
-                break;
-            }
-            }
-        }
+        RowReader::readRow(q.stmt, columnField, row->values, &suppliers);
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)

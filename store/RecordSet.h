@@ -20,11 +20,16 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 struct WriteFailure {
     enum class Change { Insert, Update, Delete };
     enum class Reason {
-        Locked,        // another program holds a lock on the file
-        CannotWrite,   // disk full, I/O error, read-only file
-        RowChanged,    // no row changed: the row was changed or deleted elsewhere
-        FileMissing,   // no file at the database's path (engineMessage: the path)
-        Other          // any other engine error (message in engineMessage)
+        Locked,             // another program holds a lock on the file
+        DiskFull,           // no room left on the disk
+        FolderNotWritable,  // the journal cannot be created beside the file
+        FileReadOnly,       // the file itself cannot be written
+        IoError,            // the disk failed to read, write or sync
+        RowChanged,         // no row changed: the row was changed or deleted elsewhere
+        ForeignValues,      // no row changed: the row holds values another program
+                            // stored that do not read back as themselves
+        FileMissing,        // no file at the database's path (engineMessage: the path)
+        Other               // any other engine error (message in engineMessage)
     };
     Change change = Change::Update;
     Reason reason = Reason::Other;
@@ -178,8 +183,11 @@ private:
     void setPending(Row &row, int kind);
     bool applyRow(Row &row, WriteFailure &failure);
     bool applyDelete(const DeletedRow &row, WriteFailure &failure);
+    // `condition` is the record an UPDATE or DELETE looks for; when no row
+    // changed, the row with its Id is read to say why.
     bool execute(const QString &sql, const std::vector<const CostRecord *> &sources,
-                 const std::vector<Field> &fields, WriteFailure &failure);
+                 const std::vector<Field> &fields, WriteFailure &failure,
+                 const CostRecord *condition = nullptr);
     void notifyCurrent();
     void notifyState();
     WriteFailure describe(const Row &row) const;

@@ -1,5 +1,6 @@
 #include "store/RecordSet.h"
 #include "store/RecordSetRows.h"
+#include "store/RowReader.h"
 #include "store/SqliteConnection.h"
 #include "store/ValueCodec.h"
 
@@ -17,27 +18,30 @@ QString quoted(Field f)
     return QLatin1Char('"') + fieldName(f) + QLatin1Char('"');
 }
 
+// `rc` is the extended code: a journal that cannot be created in a
+// read-only folder comes as SQLITE_READONLY_DIRECTORY, a file that was
+// replaced or deleted after the connection checked it as
+// SQLITE_READONLY_DBMOVED, a write-protected file as another SQLITE_READONLY.
 WriteFailure::Reason reasonFor(int rc)
 {
+    if (rc == SQLITE_READONLY_DIRECTORY)
+        return WriteFailure::Reason::FolderNotWritable;
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return WriteFailure::Reason::FileMissing;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return WriteFailure::Reason::Locked;
-    default:
-        break;
-    }
-    // The file was replaced or deleted after the connection checked it.
-    if (rc == SQLITE_READONLY_DBMOVED)
-        return WriteFailure::Reason::FileMissing;
-    switch (rc & 0xff) {
     case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_READONLY:
+        return WriteFailure::Reason::DiskFull;
     case SQLITE_CANTOPEN:
+        // The only file a write opens is the journal beside the database.
+        return WriteFailure::Reason::FolderNotWritable;
+    case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return WriteFailure::Reason::CannotWrite;
+        return WriteFailure::Reason::FileReadOnly;
+    case SQLITE_IOERR:
+        return WriteFailure::Reason::IoError;
     default:
         return WriteFailure::Reason::Other;
     }
@@ -92,12 +96,38 @@ void bindField(sqlite3_stmt *stmt, int index, const CostRecord &r, Field f)
     }
 }
 
+// Why an UPDATE or DELETE found no row. The row with the record's Id is
+// read by the loading rules: when it reads as the record the condition
+// looked for, the row is there but holds values that do not read back as
+// themselves (text in a number column, a date with a time, more than 15
+// digits), which another program stored. Otherwise another program changed
+// or deleted it. Runs only after such a failure.
+WriteFailure::Reason reasonForNoRow(sqlite3 *db, const CostRecord &condition)
+{
+    Statement s;
+    if (condition.isNull(Field::Id)
+        || sqlite3_prepare_v2(db, "SELECT * FROM \"calc\" WHERE \"Id\" = ?", -1, &s.stmt, nullptr) != SQLITE_OK)
+        return WriteFailure::Reason::RowChanged;
+    sqlite3_bind_int64(s.stmt, 1, condition.id());
+    if (sqlite3_step(s.stmt) != SQLITE_ROW)
+        return WriteFailure::Reason::RowChanged;
+    CostRecord found;
+    RowReader::readRow(s.stmt, RowReader::columnFields(s.stmt), found);
+    for (int i = 0; i < FieldCount; ++i) {
+        const Field f = fieldAt(i);
+        const bool same = storedAsNull(condition, f) ? found.isNull(f) : condition.sameValue(found, f);
+        if (!same)
+            return WriteFailure::Reason::RowChanged;
+    }
+    return WriteFailure::Reason::ForeignValues;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ write-through
 
 bool RecordSet::execute(const QString &sql, const std::vector<const CostRecord *> &sources,
-                        const std::vector<Field> &fields, WriteFailure &failure)
+                        const std::vector<Field> &fields, WriteFailure &failure, const CostRecord *condition)
 {
     sqlite3 *db = m_connection ? m_connection->handle() : nullptr;
     if (!db) {
@@ -120,7 +150,7 @@ bool RecordSet::execute(const QString &sql, const std::vector<const CostRecord *
         return false;
     }
     if (sqlite3_changes(db) != 1) {
-        failure.reason = WriteFailure::Reason::RowChanged;
+        failure.reason = condition ? reasonForNoRow(db, *condition) : WriteFailure::Reason::RowChanged;
         failure.engineMessage.clear();
         return false;
     }
@@ -200,7 +230,7 @@ bool RecordSet::applyRow(Row &row, WriteFailure &failure)
     if (!sets.isEmpty()) {
         sql = QLatin1String("UPDATE \"calc\" SET ") + sets;
         appendRowCondition(sql, stored, sources, fields);
-        if (!execute(sql, sources, fields, failure))
+        if (!execute(sql, sources, fields, failure, &stored))
             return false;
     }
     row.stored.reset();
@@ -214,7 +244,7 @@ bool RecordSet::applyDelete(const DeletedRow &row, WriteFailure &failure)
     std::vector<const CostRecord *> sources;
     std::vector<Field> fields;
     appendRowCondition(sql, row.stored, sources, fields);
-    return execute(sql, sources, fields, failure);
+    return execute(sql, sources, fields, failure, &row.stored);
 }
 
 WriteFailure RecordSet::describe(const Row &row) const

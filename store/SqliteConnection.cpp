@@ -27,6 +27,12 @@ void SqliteConnection::connect()
         sqlite3_close(db);
         throw AppError(message);
     }
+    // A double-quoted name that is no column must be the engine's "no such
+    // column", never a text: otherwise an update of a table that lacks a
+    // column compares the column's name as a text, finds no row and looks
+    // like a row changed by another program.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     m_db = db;
 }
 

@@ -55,6 +55,26 @@ void writeSeed(const QString &folder, const QString &path)
         seedFailed();
 }
 
+bool isEmptyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == 0;
+}
+
+// An interrupted copy can leave a calc.db of zero bytes. It holds nothing,
+// so it is seeded as a missing file is. The empty file goes only when it is
+// still empty right before the seed takes its place; a file with content is
+// never replaced.
+void replaceEmptyFile(const QString &folder, const QString &path)
+{
+    if (!isEmptyFile(path) || !QFile::remove(path)) {
+        if (isEmptyFile(path))
+            seedFailed();
+        return;
+    }
+    writeSeed(folder, path);
+}
+
 } // namespace
 
 QString GetSpecialFolderPath(int Folder)
@@ -79,6 +99,8 @@ void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1, 
     const QString path = folder + QStringLiteral("calc.db");
     if (!QFileInfo::exists(path))
         writeSeed(folder, path);
+    else if (isEmptyFile(path))
+        replaceEmptyFile(folder, path);
 
     ZConnection1.setDatabase(path);
     ZConnection1.connect();

@@ -409,16 +409,9 @@ QString textFromStored(const char *utf8, int length)
 {
     if (!utf8 || length <= 0)
         return QString(QLatin1String(""));
-    // The record keeps 510 characters; a longer text (never written by this
-    // program) is cut here, without splitting a surrogate pair.
-    QString t = QString::fromUtf8(utf8, length);
-    if (t.size() > MaxTextLength) {
-        qsizetype keep = MaxTextLength;
-        if (t.at(keep - 1).isHighSurrogate())
-            --keep;
-        t.truncate(keep);
-    }
-    return t;
+    // The record keeps 510 units; a longer text (never written by this
+    // program) is cut here, at a whole character.
+    return leftWholeCharacters(QString::fromUtf8(utf8, length), MaxTextLength);
 }
 
 } // namespace ValueCodec

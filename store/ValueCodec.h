@@ -21,7 +21,8 @@ double round15(double v);
 
 // Number literal: "2", "0.5", "0.0001", "1E-5", "1.5E-7", "1E15", "-2.5".
 // NaN gives "NULL"; infinities give "9e999" and "-9e999", which the engine
-// stores as infinite REALs (and which read back as 0, being no number text).
+// stores as infinite REALs. Those read back as 0: the engine's text for them
+// is "Inf" or "-Inf", which is no number.
 QString numberLiteral(double v);
 // Date literal with its quotes: "'2013-03-05'".
 // Only years 1 to 9999 have a 'yyyy-mm-dd' form; other dates and an invalid
@@ -46,7 +47,7 @@ inline double numberFromText(const QByteArray &s) { return numberFromText(s.cons
 std::optional<QDate> dateFromText(const char *utf8, int length);
 inline std::optional<QDate> dateFromText(const QByteArray &s) { return dateFromText(s.constData(), int(s.size())); }
 // Invalid UTF-8 is replaced, never rejected. A text longer than a record
-// holds keeps its first 510 characters (never splitting a surrogate pair);
+// holds keeps its first 510 units, cut at a whole character;
 // the result is never a null QString.
 QString textFromStored(const char *utf8, int length);
 

@@ -311,7 +311,9 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
+    // By code point: an emoji arrives as a surrogate pair, which is printable
+    // as a whole though neither half is.
+    const bool printable = !typed.isEmpty() && QChar::isPrint(typed.toUcs4().constFirst())
                            && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (printable) {
         insertTyped(typed);

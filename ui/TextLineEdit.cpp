@@ -18,3 +18,13 @@ void TextLineEdit::writeField(const QString &text)
 {
     dataSet()->setString(field(), text);
 }
+
+bool TextLineEdit::acceptInsertion(QString &text) const
+{
+    const qsizetype kept = this->text().size() - (hasSelectedText() ? selectedText().size() : 0);
+    const qsizetype room = MaxTextLength - kept;
+    if (text.size() <= room)
+        return true;
+    text = leftWholeCharacters(text, room);
+    return !text.isEmpty();
+}

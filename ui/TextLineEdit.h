@@ -14,4 +14,7 @@ protected:
     void writeField(const QString &text) override;
     QString refusalMessage() const override { return QString(); }
     bool passesOnEnter() const override { return false; }
+    // What does not fit the field's 510 units is left out at a whole
+    // character, never half an emoji or a letter without its accent.
+    bool acceptInsertion(QString &text) const override;
 };

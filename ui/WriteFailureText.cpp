@@ -9,14 +9,24 @@ QString reason(const WriteFailure &failure)
     switch (failure.reason) {
     case WriteFailure::Reason::Locked:
         return QStringLiteral("o banco de dados está bloqueado por outro programa");
-    case WriteFailure::Reason::CannotWrite:
-        return QStringLiteral("o disco está cheio ou o arquivo do banco de dados não pode ser gravado");
+    case WriteFailure::Reason::DiskFull:
+        return QStringLiteral("o disco está cheio");
+    case WriteFailure::Reason::FolderNotWritable:
+        return QStringLiteral("a pasta do banco de dados não permite gravação");
+    case WriteFailure::Reason::FileReadOnly:
+        return QStringLiteral("o arquivo do banco de dados está protegido contra gravação");
+    case WriteFailure::Reason::IoError:
+        return QStringLiteral("houve um erro de leitura ou gravação no disco");
     case WriteFailure::Reason::RowChanged:
         return QStringLiteral("o registro foi alterado ou excluído por outro programa");
     case WriteFailure::Reason::FileMissing:
         return QStringLiteral("o arquivo do banco de dados não está mais em %1; "
                               "coloque-o de volta nessa pasta e tente novamente")
             .arg(failure.engineMessage);
+    case WriteFailure::Reason::ForeignValues:
+        return QStringLiteral("o registro guarda valores gravados por outro programa que este programa "
+                              "não consegue reproduzir (texto em campo numérico, data em outro formato "
+                              "ou número com mais de 15 dígitos)");
     case WriteFailure::Reason::Other:
         break;
     }

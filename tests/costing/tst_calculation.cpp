@@ -1,6 +1,7 @@
 #include "costing/Calculation.h"
 #include "tests/costing/OpenRecordSet.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <cmath>
@@ -85,6 +86,8 @@ private slots:
     void extendedPrecision_data();
     void extendedPrecision();
     void salePriceComesFromTheRoundedCost();
+    void divisorAndOrderOfTheGoldProduct_data();
+    void divisorAndOrderOfTheGoldProduct();
 };
 
 void TestCalculation::calculates_data()
@@ -311,6 +314,63 @@ void TestCalculation::salePriceComesFromTheRoundedCost()
     CalculateCostsAndPrices(s.rs);
     const QString diff = mismatches(s.rs, {{QStringLiteral("CustoPrata"), 78.4724339},
                                            {QStringLiteral("VendaPrata"), 235.4173017}});
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestCalculation::divisorAndOrderOfTheGoldProduct_data()
+{
+    QTest::addColumn<QVariantMap>("inputs");
+    QTest::addColumn<double>("expectedCost");
+    QTest::addColumn<double>("expectedSale");
+    QTest::addColumn<QStringList>("tellsApart");
+
+    // Worked out step by step in 80-bit arithmetic: a = 800, b = a × quote,
+    // c = b ÷ 1000, d = c × weight, e = d + price, f = e + additional; f and
+    // the margin times the rounded cost rounded to double.
+    const auto inputs = [](double ouro, double peso, double preco, double adicional, double margem) {
+        return QVariantMap{{QStringLiteral("CotacaoOuro"), ouro},  {QStringLiteral("Milesimo"), 750.0},
+                           {QStringLiteral("MaoObra"), 50.0},      {QStringLiteral("PesoPeca"), peso},
+                           {QStringLiteral("PrecoPeca"), preco},   {QStringLiteral("ValorAdicional"), adicional},
+                           {QStringLiteral("MargemLucro"), margem}};
+    };
+    QTest::newRow("207,07 / 20,7 / 90,51 / 23,13 / 1,5")
+        << inputs(207.07, 20.7, 90.51, 23.13, 1.5) << 3542.7192 << 5314.0788000000002
+        << QStringList{QStringLiteral("times 0.001 in 80 bits"), QStringLiteral("quote times weight first")};
+    QTest::newRow("280,95 / 28,39 / 120,44 / 1,26 / 1,8")
+        << inputs(280.95, 28.39, 120.44, 1.26, 1.8) << 6502.636399999999 << 11704.745519999999
+        << QStringList{QStringLiteral("times 0.001 as a double"), QStringLiteral("quote times weight first")};
+}
+
+// Dividing by 1000 is not multiplying by 0.001, and the product is taken in
+// the stated order: each case gives another cost under the other choices.
+void TestCalculation::divisorAndOrderOfTheGoldProduct()
+{
+    QFETCH(QVariantMap, inputs);
+    QFETCH(double, expectedCost);
+    QFETCH(double, expectedSale);
+    QFETCH(QStringList, tellsApart);
+
+    const long double a = in(inputs, "Milesimo") + static_cast<long double>(in(inputs, "MaoObra"));
+    const long double ouro = in(inputs, "CotacaoOuro");
+    const long double peso = in(inputs, "PesoPeca");
+    const long double rest = static_cast<long double>(in(inputs, "PrecoPeca"));
+    const long double adicional = in(inputs, "ValorAdicional");
+    const QHash<QString, double> others{
+        {QStringLiteral("times 0.001 in 80 bits"), double(a * ouro * 0.001L * peso + rest + adicional)},
+        {QStringLiteral("times 0.001 as a double"),
+         double(a * ouro * static_cast<long double>(0.001) * peso + rest + adicional)},
+        {QStringLiteral("quote times weight first"), double(ouro * peso * a / 1000.0L + rest + adicional)},
+    };
+    for (const QString &other : tellsApart)
+        QVERIFY2(others.value(other) != expectedCost, qPrintable(other));
+
+    OpenRecordSet s;
+    s.open();
+    s.rs.insert();
+    writeFields(s.rs, inputs);
+    CalculateCostsAndPrices(s.rs);
+    const QString diff = mismatches(s.rs, {{QStringLiteral("CustoOuro"), expectedCost},
+                                           {QStringLiteral("VendaOuro"), expectedSale}});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 

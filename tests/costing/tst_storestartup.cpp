@@ -102,6 +102,7 @@ private slots:
     void secondStartKeepsTheRecords();
     void existingFileIsOpenedAsItIs();
     void deletedDatabaseIsSeededAgain();
+    void zeroByteDatabaseIsSeededAsIfMissing();
     void folderThatCannotBeCreated();
     void unusableExistingFile_data();
     void unusableExistingFile();
@@ -247,6 +248,31 @@ void TestStoreStartup::deletedDatabaseIsSeededAgain()
     QCOMPARE(s.start(), QString());
     QVERIFY(s.ClientDataSet1.isEmpty());
     QCOMPARE(s.add(QStringLiteral("New")), 3);
+}
+
+// An interrupted copy leaves a calc.db of zero bytes: it holds nothing, so
+// it is seeded as a missing file is, and the next start keeps what was saved.
+void TestStoreStartup::zeroByteDatabaseIsSeededAsIfMissing()
+{
+    DataHome home;
+    QVERIFY(QDir().mkpath(home.folder()));
+    QVERIFY(writeFile(home.db(), QByteArray()));
+
+    {
+        Store s;
+        QCOMPARE(s.start(), QString());
+        QVERIFY(s.ClientDataSet1.active());
+        QVERIFY(s.ClientDataSet1.isEmpty());
+        QCOMPARE(s.add(QStringLiteral("Joalheria Sao Joao")), 3);
+    }
+    QVERIFY(bytesOf(home.db()).size() > 0);
+    QCOMPARE(QDir(home.folder()).entryList(QDir::Files), QStringList{QStringLiteral("calc.db")});
+    QCOMPARE(scalar(home.db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+
+    Store again;
+    QCOMPARE(again.start(), QString());
+    QCOMPARE(again.ClientDataSet1.recordCount(), 1);
+    QCOMPARE(again.ClientDataSet1.asString(Field::Fornecedor), QStringLiteral("Joalheria Sao Joao"));
 }
 
 void TestStoreStartup::folderThatCannotBeCreated()

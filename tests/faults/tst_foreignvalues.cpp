@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Everything the windows, the grid and the listings show of a record.
 QStringList displayed(const RecordSet &rs)
@@ -70,8 +69,9 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish_data()
 
     const QString real = QStringLiteral("CotacaoOuro");
     QTest::newRow("NaN") << real << QStringLiteral("?nan") << QStringLiteral("null") << QStringLiteral("NULL") << true;
-    QTest::newRow("+infinity") << real << QStringLiteral("9e999") << QStringLiteral("real") << QStringLiteral("9e999") << true;
-    QTest::newRow("-infinity") << real << QStringLiteral("-9e999") << QStringLiteral("real") << QStringLiteral("-9e999") << true;
+    // The engine's text for an infinite REAL is "Inf" or "-Inf", no number.
+    QTest::newRow("+infinity") << real << QStringLiteral("9e999") << QStringLiteral("real") << QStringLiteral("0") << false;
+    QTest::newRow("-infinity") << real << QStringLiteral("-9e999") << QStringLiteral("real") << QStringLiteral("0") << false;
     QTest::newRow("1e308") << real << QStringLiteral("1e308") << QStringLiteral("real") << QStringLiteral("1E308") << true;
     QTest::newRow("largest double") << real << QStringLiteral("1.7976931348623157e308") << QStringLiteral("real")
                                     << QStringLiteral("1.79769313486231E308") << false;
@@ -169,8 +169,9 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish()
         QCOMPARE(s.db.scalar(QStringLiteral("SELECT MargemLucro FROM calc")).toDouble(), 7.0);
         QCOMPARE(s.db.scalar(QStringLiteral("SELECT typeof(%1) FROM calc").arg(column)).toString(), storedType);
     } else {
+        // The row is there, untouched: the values are what stops it.
         QCOMPARE(s.failures.size(), 1);
-        QCOMPARE(s.failures.first().reason, WriteFailure::Reason::RowChanged);
+        QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ForeignValues);
         QCOMPARE(s.rs->pendingCount(), 1);
         QCOMPARE(fileRows(s.db.other()), before);
     }
@@ -184,6 +185,7 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish()
     } else {
         QCOMPARE(s.failures.size(), 1);
         QCOMPARE(s.failures.first().change, WriteFailure::Change::Delete);
+        QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ForeignValues);
         QCOMPARE(s.rs->pendingCount(), 1);
         QCOMPARE(fileRows(s.db.other()), before);
     }
@@ -198,8 +200,6 @@ void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain_data()
 
     const QString cost = QStringLiteral("CustoOuro");
     QTest::newRow("NaN") << cost << NaN << QDate();
-    QTest::newRow("+infinity") << cost << Inf << QDate();
-    QTest::newRow("-infinity") << cost << -Inf << QDate();
     QTest::newRow("-0") << cost << -0.0 << QDate();
     QTest::newRow("1e308") << cost << 1e308 << QDate();
     QTest::newRow("17 digits") << cost << 0.1 + 0.2 << QDate();

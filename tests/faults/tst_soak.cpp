@@ -270,8 +270,9 @@ WriteFailure::Reason Soak::expectedReason() const
 {
     switch (m_fault) {
     case FaultKind::Write:
+        return m_faultCode == SQLITE_FULL ? WriteFailure::Reason::DiskFull : WriteFailure::Reason::IoError;
     case FaultKind::Sync:
-        return WriteFailure::Reason::CannotWrite;
+        return WriteFailure::Reason::IoError;
     default:
         return WriteFailure::Reason::Locked;
     }

@@ -11,6 +11,7 @@
 #include "tests/support/FaultVfs.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,10 @@ private slots:
     void rowChangedOrDeletedElsewhereIsReportedUntilRestored();
     void tableDroppedWhileOpenIsReported_data();
     void tableDroppedWhileOpenIsReported();
+    void tableLackingAColumnGivesTheEngineMessage_data();
+    void tableLackingAColumnGivesTheEngineMessage();
+    void journalThatCannotBeCreatedIsAFolderNotWritable_data();
+    void journalThatCannotBeCreatedIsAFolderNotWritable();
     void lockedFileAtOpenRaisesTheEngineMessage();
     void brokenFileAtStartupRaisesAndStaysUntouched_data();
     void brokenFileAtStartupRaisesAndStaysUntouched();
@@ -108,11 +113,11 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce_data()
         Fault fault;
         WriteFailure::Reason reason;
     } faults[] = {
-        {"disk full", Fault::DiskFull, WriteFailure::Reason::CannotWrite},
-        {"write error", Fault::WriteError, WriteFailure::Reason::CannotWrite},
-        {"disk full at the database file", Fault::DiskFullInDbFile, WriteFailure::Reason::CannotWrite},
-        {"sync error", Fault::SyncError, WriteFailure::Reason::CannotWrite},
-        {"sync error at the database file", Fault::SyncErrorInDbFile, WriteFailure::Reason::CannotWrite},
+        {"disk full", Fault::DiskFull, WriteFailure::Reason::DiskFull},
+        {"write error", Fault::WriteError, WriteFailure::Reason::IoError},
+        {"disk full at the database file", Fault::DiskFullInDbFile, WriteFailure::Reason::DiskFull},
+        {"sync error", Fault::SyncError, WriteFailure::Reason::IoError},
+        {"sync error at the database file", Fault::SyncErrorInDbFile, WriteFailure::Reason::IoError},
         {"lock refused", Fault::LockRefused, WriteFailure::Reason::Locked},
         {"RESERVED lock elsewhere", Fault::OtherReserved, WriteFailure::Reason::Locked},
         {"EXCLUSIVE lock elsewhere", Fault::OtherExclusive, WriteFailure::Reason::Locked},
@@ -340,7 +345,7 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
 
     QCOMPARE(s.failures.size(), 3); // the insert twice, the update once
     for (const WriteFailure &f : std::as_const(s.failures)) {
-        QCOMPARE(f.reason, WriteFailure::Reason::CannotWrite);
+        QCOMPARE(f.reason, WriteFailure::Reason::FileReadOnly);
         QCOMPARE(f.engineCode & 0xff, SQLITE_READONLY);
     }
     QCOMPARE(s.rs->pendingCount(), 2);
@@ -486,6 +491,118 @@ void TestStoreFaults::tableDroppedWhileOpenIsReported()
     ++g_faultCases;
 }
 
+void TestStoreFaults::tableLackingAColumnGivesTheEngineMessage_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("update") << Change::Update;
+    QTest::newRow("delete") << Change::Delete;
+}
+
+// A calc table without one of the columns (another program rebuilt it): the
+// row condition names the missing column, and the engine says so. It is not
+// taken for a row changed by another program.
+void TestStoreFaults::tableLackingAColumnGivesTheEngineMessage()
+{
+    QFETCH(Change, change);
+
+    StoreUnderTest s(false);
+    s.add(QStringLiteral("Alfa"), 1);
+    s.close();
+    s.db.exec(QStringLiteral("ALTER TABLE calc DROP COLUMN ValorAdicional"));
+    s.reopen();
+    QCOMPARE(s.rs->recordCount(), 1);
+    const QStringList before = fileRows(s.db.other());
+
+    if (change == Change::Update) {
+        s.rs->edit();
+        s.rs->setFloat(Field::PesoPeca, 5);
+        s.rs->post();
+    } else {
+        s.rs->deleteRecord();
+    }
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().change, failureChange(change));
+    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::Other);
+    QCOMPARE(s.failures.first().engineMessage, QStringLiteral("no such column: ValorAdicional"));
+    QCOMPARE(s.rs->pendingCount(), 1);
+    QCOMPARE(fileRows(s.db.other()), before);
+    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    ++g_faultCases;
+}
+
+void TestStoreFaults::journalThatCannotBeCreatedIsAFolderNotWritable_data()
+{
+    QTest::addColumn<Change>("change");
+    for (Change c : {Change::Insert, Change::Update, Change::Delete})
+        QTest::newRow(qPrintable(changeName(c))) << c;
+}
+
+// The file may be written but its folder may not, so the rollback journal
+// cannot be created: that is a folder that cannot be written, not a full
+// disk. Root ignores the folder's permissions, so there the VFS refuses the
+// journal as the system would. Once the folder may be written, the change
+// lands once.
+void TestStoreFaults::journalThatCannotBeCreatedIsAFolderNotWritable()
+{
+    QFETCH(Change, change);
+
+    StoreUnderTest s;
+    s.add(QStringLiteral("Alfa"), 1);
+    s.add(QStringLiteral("Beta"), 2);
+    const QStringList before = fileRows(s.db.other());
+
+    const QString folder = s.db.dir();
+    const QFile::Permissions open = QFile::permissions(folder);
+    auto restore = qScopeGuard([&] { QFile::setPermissions(folder, open); });
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    if (::geteuid() == 0)
+        FaultVfs::refuseNewJournal(true);
+
+    switch (change) {
+    case Change::Insert:
+        s.add(QStringLiteral("Gama"), 3);
+        break;
+    case Change::Update:
+        QVERIFY(s.go(QStringLiteral("Alfa")));
+        s.rs->edit();
+        s.rs->setFloat(Field::PesoPeca, 10);
+        s.rs->post();
+        break;
+    case Change::Delete:
+        QVERIFY(s.go(QStringLiteral("Alfa")));
+        s.rs->deleteRecord();
+        break;
+    }
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().change, failureChange(change));
+    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::FolderNotWritable);
+    QCOMPARE(s.failures.first().engineCode, SQLITE_READONLY_DIRECTORY);
+    QCOMPARE(s.rs->pendingCount(), 1);
+    QCOMPARE(fileRows(s.db.other()), before);
+    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+
+    restore.dismiss();
+    QVERIFY(QFile::setPermissions(folder, open));
+    FaultVfs::clear();
+    s.failures.clear();
+    QCOMPARE(s.rs->applyUpdates(-1), 0);
+    QCOMPARE(s.rs->pendingCount(), 0);
+    switch (change) {
+    case Change::Insert:
+        QCOMPARE(s.db.rowCount(), 3);
+        QCOMPARE(s.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Gama'")).toInt(), 1);
+        break;
+    case Change::Update:
+        QCOMPARE(s.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = 'Alfa'")).toDouble(), 10.0);
+        break;
+    case Change::Delete:
+        QCOMPARE(s.db.rowCount(), 1);
+        break;
+    }
+    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    ++g_faultCases;
+}
+
 // Another program holding an exclusive lock when the window opens: the
 // load fails with the engine's message and the record set stays closed.
 void TestStoreFaults::lockedFileAtOpenRaisesTheEngineMessage()
@@ -516,7 +633,6 @@ void TestStoreFaults::brokenFileAtStartupRaisesAndStaysUntouched_data()
     QTest::newRow("header only") << QStringLiteral("header");
     QTest::newRow("first page only") << QStringLiteral("page");
     QTest::newRow("cut in half") << QStringLiteral("half");
-    QTest::newRow("empty file") << QStringLiteral("empty");
 }
 
 // A calc.db that is not a database, or a truncated one: start-up raises the

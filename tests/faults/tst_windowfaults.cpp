@@ -66,10 +66,9 @@ void TestWindowFaults::saveUnderFaultIsWarnedPendingAndLandsLater_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("disk full") << Fault::DiskFull
-                               << QStringLiteral("o disco está cheio ou o arquivo do banco de dados não pode ser gravado");
+    QTest::newRow("disk full") << Fault::DiskFull << QStringLiteral("o disco está cheio");
     QTest::newRow("sync error") << Fault::SyncError
-                                << QStringLiteral("o disco está cheio ou o arquivo do banco de dados não pode ser gravado");
+                                << QStringLiteral("houve um erro de leitura ou gravação no disco");
     QTest::newRow("EXCLUSIVE lock elsewhere") << Fault::ExclusiveLock
                                               << QStringLiteral("o banco de dados está bloqueado por outro programa");
     QTest::newRow("row deleted elsewhere") << Fault::RowDeleted

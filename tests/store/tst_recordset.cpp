@@ -499,7 +499,7 @@ void TestRecordSet::valuesTheProgramDidNotWriteLoadButDoNotMatch()
     f.rs->setString(Field::Referencia, QStringLiteral("r"));
     f.rs->post();
     QCOMPARE(f.failures.size(), 1);
-    QCOMPARE(f.failures.first().reason, WriteFailure::Reason::RowChanged);
+    QCOMPARE(f.failures.first().reason, WriteFailure::Reason::ForeignValues);
     QVERIFY(f.db.scalar(QStringLiteral("SELECT Referencia FROM calc")).isNull());
 }
 

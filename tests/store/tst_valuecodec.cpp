@@ -177,6 +177,8 @@ private slots:
     void textLiteral();
     void textFromStored_data();
     void textFromStored();
+    void textCutKeepsWholeCharacters_data();
+    void textCutKeepsWholeCharacters();
 
     void fieldLiteral();
     void readersSurviveAnyBytes();
@@ -469,6 +471,45 @@ void TestValueCodec::textLiteral()
     QFETCH(QString, text);
     QFETCH(QString, literal);
     QCOMPARE(ValueCodec::textLiteral(text), literal);
+}
+
+void TestValueCodec::textCutKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+
+    const QString gem = QString::fromUcs4(U"\U0001F48E");
+    const QString flag = QString::fromUcs4(U"\U0001F1E7\U0001F1F7"); // two regional indicators, one flag
+    const QString eAcute = QStringLiteral("e\u0301");                   // e and a combining accent
+    const auto xs = [](int n) { return QString(n, QLatin1Char('x')); };
+    QTest::newRow("plain text") << xs(600) << xs(510);
+    QTest::newRow("emoji across the cut") << xs(509) + gem + QStringLiteral("tail") << xs(509);
+    QTest::newRow("emoji ending at the cut") << xs(508) + gem + QStringLiteral("tail") << xs(508) + gem;
+    QTest::newRow("emoji exactly filling the room") << xs(508) + gem << xs(508) + gem;
+    QTest::newRow("accent across the cut") << xs(509) + eAcute + QStringLiteral("tail") << xs(509);
+    QTest::newRow("accent ending at the cut") << xs(508) + eAcute + QStringLiteral("tail") << xs(508) + eAcute;
+    QTest::newRow("flag across the cut") << xs(507) + flag + QStringLiteral("tail") << xs(507);
+    QTest::newRow("accented letters") << QString(600, QChar(0xE7)) << QString(510, QChar(0xE7));
+    // One character longer than the room: cut between its code points, never to nothing.
+    QTest::newRow("letter under 600 accents") << QStringLiteral("a") + QString(600, QChar(0x0301))
+                                              << QStringLiteral("a") + QString(509, QChar(0x0301));
+}
+
+// The record keeps at most 510 units and never half a character, whether the
+// text is written into it or loaded from the file.
+void TestValueCodec::textCutKeepsWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+
+    CostRecord r;
+    r.setText(Field::Fornecedor, text);
+    QCOMPARE(r.text(Field::Fornecedor), kept);
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(ValueCodec::textFromStored(utf8.constData(), int(utf8.size())), kept);
+    // What is kept goes to the file and back unchanged: no "?" for half a pair.
+    QCOMPARE(QString::fromUtf8(kept.toUtf8()), kept);
+    QVERIFY(kept.size() <= MaxTextLength);
 }
 
 void TestValueCodec::textFromStored_data()

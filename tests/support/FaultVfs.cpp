@@ -34,6 +34,7 @@ struct State {
     Fault sync;
     int lockLevel = 0; // 0: no lock fault
     bool readOnly = false;
+    bool refuseNewJournal = false;
     FaultVfs::Counters counters;
 };
 
@@ -260,6 +261,13 @@ int vfsOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
 
     sqlite3_vfs *base = baseVfs();
+    if (state().refuseNewJournal && (ours->kind & (FaultVfs::Journal | FaultVfs::Wal)) && (flags & SQLITE_OPEN_CREATE)) {
+        int exists = 0;
+        if (base->xAccess(base, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists) {
+            ++state().counters.opens;
+            return SQLITE_READONLY_DIRECTORY;
+        }
+    }
     const int rc = base->xOpen(base, name, ours->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         // The engine calls xClose only when pMethods is set; ours stays unset,
@@ -395,6 +403,11 @@ void FaultVfs::openReadOnly(bool on)
     state().readOnly = on;
 }
 
+void FaultVfs::refuseNewJournal(bool on)
+{
+    state().refuseNewJournal = on;
+}
+
 void FaultVfs::clear()
 {
     State &s = state();
@@ -402,12 +415,13 @@ void FaultVfs::clear()
     s.sync = Fault{};
     s.lockLevel = 0;
     s.readOnly = false;
+    s.refuseNewJournal = false;
 }
 
 bool FaultVfs::faultActive()
 {
     const State &s = state();
-    return s.write.on || s.sync.on || s.lockLevel > 0 || s.readOnly;
+    return s.write.on || s.sync.on || s.lockLevel > 0 || s.readOnly || s.refuseNewJournal;
 }
 
 FaultVfs::Counters FaultVfs::injected()

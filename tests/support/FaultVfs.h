@@ -37,6 +37,10 @@ public:
     // does with a write-protected file. Needed where the tests run as root,
     // for whom file permissions do not apply.
     static void openReadOnly(bool on);
+    // A rollback journal or WAL file that does not exist yet cannot be
+    // created, answered as the default VFS answers in a folder without write
+    // permission (SQLITE_READONLY_DIRECTORY). For tests run as root.
+    static void refuseNewJournal(bool on);
     // Ends every fault. Counters are kept.
     static void clear();
     static bool faultActive();
@@ -45,7 +49,8 @@ public:
         int writes = 0;
         int syncs = 0;
         int locks = 0;
-        int total() const { return writes + syncs + locks; }
+        int opens = 0;
+        int total() const { return writes + syncs + locks + opens; }
     };
     static Counters injected();
     static void resetCounters();

@@ -190,6 +190,59 @@ private slots:
         QCOMPARE(text->text().size(), 510);
     }
 
+    // Neither a paste nor a typed emoji or accent is cut in half at the
+    // 510th unit: what does not fit whole is left out, and the field gets
+    // exactly what the editor shows.
+    void textLengthKeepsWholeCharacters_data()
+    {
+        QTest::addColumn<int>("already");     // units typed before
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<bool>("paste");      // pasted, or typed as one key
+        QTest::addColumn<QString>("added");   // what the editor adds
+
+        const QString gem = QString::fromUcs4(U"\U0001F48E");
+        const QString eAcute = QStringLiteral("e\u0301");
+        QTest::newRow("paste: emoji across the cut") << 0 << QString(509, QLatin1Char('y')) + gem + QStringLiteral("z")
+                                                     << true << QString(509, QLatin1Char('y'));
+        QTest::newRow("paste: emoji ending at the cut") << 0 << QString(508, QLatin1Char('y')) + gem + QStringLiteral("z")
+                                                        << true << QString(508, QLatin1Char('y')) + gem;
+        QTest::newRow("paste: accent across the cut") << 1 << QString(508, QLatin1Char('y')) + eAcute
+                                                      << true << QString(508, QLatin1Char('y'));
+        QTest::newRow("paste into a full field") << 510 << QStringLiteral("abc") << true << QString();
+        QTest::newRow("typed emoji, one unit left") << 509 << gem << false << QString();
+        QTest::newRow("typed emoji, two units left") << 508 << gem << false << gem;
+        QTest::newRow("typed emoji, room enough") << 10 << gem << false << gem;
+    }
+
+    void textLengthKeepsWholeCharacters()
+    {
+        QFETCH(int, already);
+        QFETCH(QString, insert);
+        QFETCH(bool, paste);
+        QFETCH(QString, added);
+
+        Bench b;
+        auto *text = b.place(new TextLineEdit(&b.ds, Field::Fornecedor));
+        text->setFocus(Qt::TabFocusReason);
+        const QString before(already, QLatin1Char('x'));
+        if (already > 0) {
+            QApplication::clipboard()->setText(before);
+            QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(text->text(), before);
+        if (paste) {
+            QApplication::clipboard()->setText(insert);
+            QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::sendKeyEvent(QTest::Press, text, Qt::Key_unknown, insert, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, text, Qt::Key_unknown, insert, Qt::NoModifier);
+        }
+        QCOMPARE(text->text(), before + added);
+        QVERIFY(text->text().size() <= MaxTextLength);
+        QTest::keyClick(text, Qt::Key_Tab);
+        QCOMPARE(b.rs.asString(Field::Fornecedor), before + added);
+    }
+
     // A read-only editor refuses every change and never starts editing.
     void derivedEditorRefusesChanges()
     {
