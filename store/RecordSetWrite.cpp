@@ -48,6 +48,8 @@ WriteFailure::Reason reasonFor(int rc)
 }
 
 // Values the file can only hold as NULL: NaN (the engine turns it into NULL),
+// ±infinity (it would read back as 0, a wrong figure, and the row could no
+// longer be found by its values),
 // a date without a 'yyyy-mm-dd' form, and the zero date, which reads back as
 // null. Writing them as NULL and finding them with IS NULL keeps such a record
 // editable and deletable, in this opening and the next.
@@ -57,7 +59,7 @@ bool storedAsNull(const CostRecord &r, Field f)
         return true;
     switch (fieldType(f)) {
     case FieldType::Number:
-        return std::isnan(r.number(f));
+        return !std::isfinite(r.number(f));
     case FieldType::Date:
         return r.day() == 0 || ValueCodec::dateText(r.date()).isEmpty();
     default:

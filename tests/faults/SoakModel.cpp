@@ -39,7 +39,7 @@ bool sameValue(const MField &a, const MField &b, Field f)
 }
 
 // What the file holds for values written from `v`: the double nearest to a
-// 15-digit literal, NULL for NaN and for dates without a stored form, texts
+// 15-digit literal, NULL for NaN, infinities and dates without a stored form, texts
 // as their UTF-8.
 MValues fileForm(const MValues &v)
 {
@@ -50,8 +50,8 @@ MValues fileForm(const MValues &v)
             continue;
         switch (fieldType(fieldAt(i))) {
         case FieldType::Number:
-            if (std::isnan(m.num)) {
-                m = MField{};
+            if (!std::isfinite(m.num)) {
+                m = MField{};   // NaN and infinities are stored as NULL
             } else if (m.num == 0) {
                 m.num = 0.0; // the engine keeps -0 as 0
             } else if (std::isfinite(m.num)) {

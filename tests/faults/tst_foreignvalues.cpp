@@ -200,6 +200,8 @@ void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain_data()
 
     const QString cost = QStringLiteral("CustoOuro");
     QTest::newRow("NaN") << cost << NaN << QDate();
+    QTest::newRow("+infinity") << cost << std::numeric_limits<double>::infinity() << QDate();
+    QTest::newRow("-infinity") << cost << -std::numeric_limits<double>::infinity() << QDate();
     QTest::newRow("-0") << cost << -0.0 << QDate();
     QTest::newRow("1e308") << cost << 1e308 << QDate();
     QTest::newRow("17 digits") << cost << 0.1 + 0.2 << QDate();
@@ -211,7 +213,7 @@ void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain_data()
 }
 
 // Values the program itself can put into a record but that the file holds
-// in another form (NaN as NULL, a date outside 'yyyy-mm-dd' as NULL, the
+// in another form (NaN and infinities as NULL, a date outside 'yyyy-mm-dd' as NULL, the
 // zero date): the record stays editable and deletable, in the same opening
 // and after the next one.
 void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain()
