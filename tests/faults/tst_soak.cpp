@@ -447,8 +447,12 @@ void Soak::opSetField()
             break;
         }
     }
-    if (value.text.size() > MaxTextLength)
-        value.text.truncate(MaxTextLength); // the record keeps the first 510
+    if (value.text.size() > MaxTextLength) {
+        // The record keeps the first 510 units, never half a character.
+        value.text.truncate(MaxTextLength);
+        if (value.text.back().isHighSurrogate())
+            value.text.chop(1);
+    }
     m_buffer[size_t(fieldIndex(f))] = value;
     m_modified = true;
 }
