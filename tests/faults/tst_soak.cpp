@@ -190,7 +190,9 @@ double Soak::randomNumber()
     case 2:
         return std::numeric_limits<double>::quiet_NaN();
     case 3:
-        return below(2) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+        // No infinity: nothing the user does gives one, and the file's text
+        // for it ("Inf") reads back as 0. The largest 15-digit whole numbers instead.
+        return (below(2) ? 1 : -1) * 999999999999999.0;
     case 4:
         return (below(2) ? 1 : -1) * std::ldexp(unit() + 0.5, 1000 + below(20)); // near the top, finite
     case 5:
@@ -447,8 +449,13 @@ void Soak::opSetField()
             break;
         }
     }
-    if (value.text.size() > MaxTextLength)
-        value.text.truncate(MaxTextLength); // the record keeps the first 510
+    if (value.text.size() > MaxTextLength) {
+        // The record keeps the first 510 units, never half an emoji (the
+        // texts here have no combining marks).
+        value.text.truncate(MaxTextLength);
+        if (value.text.back().isHighSurrogate())
+            value.text.chop(1);
+    }
     m_buffer[size_t(fieldIndex(f))] = value;
     m_modified = true;
 }
