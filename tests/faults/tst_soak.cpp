@@ -190,6 +190,10 @@ double Soak::randomNumber()
     case 2:
         return std::numeric_limits<double>::quiet_NaN();
     case 3:
+        // Infinities are written as NULL, like NaN; the largest 15-digit
+        // whole numbers as well.
+        if (below(2))
+            return (below(2) ? 1 : -1) * 999999999999999.0;
         return below(2) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
     case 4:
         return (below(2) ? 1 : -1) * std::ldexp(unit() + 0.5, 1000 + below(20)); // near the top, finite
@@ -448,7 +452,8 @@ void Soak::opSetField()
         }
     }
     if (value.text.size() > MaxTextLength) {
-        // The record keeps the first 510 units, never half a character.
+        // The record keeps the first 510 units, never half an emoji (the
+        // texts here have no combining marks).
         value.text.truncate(MaxTextLength);
         if (value.text.back().isHighSurrogate())
             value.text.chop(1);
