@@ -95,7 +95,7 @@ QPushButton#btnCalculo:focus { border: 2px solid #2f6fc4; }
 QIcon icon(const QString &name)
 {
     initResources();
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(name));
 }
 
 } // namespace Look

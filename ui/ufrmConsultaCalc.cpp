@@ -3,6 +3,7 @@
 #include "store/RecordSet.h"
 #include "ui/DataSource.h"
 #include "ui/HandlerGuard.h"
+#include "ui/Look.h"
 #include "ui/RecordGrid.h"
 #include "ui/RecordGridModel.h"
 #include "ui/SearchEdit.h"
@@ -13,40 +14,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgRenderer>
 
-// The resources live in a static library: they must be asked for by name.
-static void initConsultaResources()
-{
-    Q_INIT_RESOURCE(ufrmConsultaCalc);
-}
-
-namespace {
-
-QIcon okIcon()
-{
-    QSvgRenderer renderer(QStringLiteral(":/consulta/ok.svg"));
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(32, 32) * ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        pixmap.setDevicePixelRatio(ratio);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
     , FDataSource(DataSource1)
 {
-    initConsultaResources();
     setObjectName(QStringLiteral("frmConsultaCalc"));
     setWindowTitle(QStringLiteral("Consulta"));
     QFont verdana(QStringLiteral("Verdana"));
@@ -60,7 +34,7 @@ TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
     // Created in tab order: OK, grid, search box.
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setIcon(okIcon());
+    btnOk->setIcon(Look::icon(QStringLiteral("ok")));
     btnOk->setIconSize(QSize(32, 32));
     btnOk->setFlat(true);
     btnOk->setDefault(true);
