@@ -64,7 +64,6 @@ if [[ -f $prefix/.programa-custos-stamp ]] &&
   exit 0
 fi
 
-src=$(ls -d "$src_root"/qt6-base-$QT_VERSION* 2>/dev/null | grep -v '\.' || true)
 src=$(find "$src_root" -maxdepth 1 -type d -name "qt6-base-$QT_VERSION*" | head -1)
 if [[ -z $src ]]; then
   (cd "$src_root" && apt-get source "qt6-base=$QT_VERSION*" ||
