@@ -16,8 +16,9 @@
 #include <QTest>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -327,8 +328,10 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
     const QByteArray bytes = fileBytes(s.db.path());
     s.db.closeOther();
     QVERIFY(QFile::setPermissions(s.db.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         FaultVfs::openReadOnly(true);
+#endif
 
     s.reopen();
     QCOMPARE(s.rs->recordCount(), 1);
