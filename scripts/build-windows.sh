@@ -95,6 +95,9 @@ export WINEPATH="$(zpath "$qt/bin");$(zpath "$mingw_gcc_dir");$(zpath /usr/x86_6
 if [ "${SKIP_TESTS:-0}" != 1 ]; then
   log "preparing the Wine prefix $WINEPREFIX"
   bash packaging/windows/wine-prefix.sh
+  # The offscreen platform reads fonts from one folder: the prefix's, which
+  # holds the Liberation and DejaVu faces.
+  export QT_QPA_FONTDIR='C:\windows\Fonts'
   log "running the tests under Wine"
   test_start=$(date +%s)
   (cd "$build" && ctest --output-on-failure -j"$JOBS" --timeout 900) >&2
