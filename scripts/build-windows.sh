@@ -64,6 +64,9 @@ log "Qt 6.4.2 for Windows"
 qt_start=$(date +%s)
 nice -n 19 bash packaging/windows/build-qt.sh "$cache" >&2
 qt=$cache/qt-6.4.2-mingw
+# Qt's own texts in Portuguese, where Qt looks first (as Debian's Qt has them).
+mkdir -p "$qt/translations"
+cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$qt/translations/"
 log "Qt ready in $(( $(date +%s) - qt_start )) s"
 
 # ---- 3. SQLite amalgamation
