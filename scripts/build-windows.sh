@@ -101,6 +101,15 @@ if [ "${SKIP_TESTS:-0}" != 1 ]; then
   # The offscreen platform reads fonts from one folder: the prefix's, which
   # holds the Liberation and DejaVu faces.
   export QT_QPA_FONTDIR='C:\windows\Fonts'
+  # Without a console Qt Test writes to the debugger's log; this keeps it on
+  # stdout, where ctest reads it.
+  export QT_FORCE_STDERR_LOGGING=1
+  # Wine's own services start with the first program and keep its output
+  # open; started here, they hold /dev/null instead of ctest's pipes (which
+  # ctest would otherwise wait on until each test's timeout).
+  wineserver -p > /dev/null 2>&1 < /dev/null
+  wine cmd /c exit > /dev/null 2>&1 < /dev/null
+  trap 'wineserver -k 2> /dev/null || true' EXIT
   log "running the tests under Wine"
   test_start=$(date +%s)
   (cd "$build" && ctest --output-on-failure -j"$JOBS" --timeout 900) >&2
