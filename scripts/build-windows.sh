@@ -97,13 +97,10 @@ zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 export WINEPATH="$(zpath "$qt/bin");$(zpath "$mingw_gcc_dir");$(zpath /usr/x86_64-w64-mingw32/lib)"
 if [ "${SKIP_TESTS:-0}" != 1 ]; then
   log "preparing the Wine prefix $WINEPREFIX"
-  bash packaging/windows/wine-prefix.sh
-  # The offscreen platform reads fonts from one folder: the prefix's, which
-  # holds the Liberation and DejaVu faces.
-  export QT_QPA_FONTDIR='C:\windows\Fonts'
-  # Without a console Qt Test writes to the debugger's log; this keeps it on
-  # stdout, where ctest reads it.
-  export QT_FORCE_STDERR_LOGGING=1
+  bash packaging/windows/wine-prefix.sh --tests
+  # The prefix's environment (wine-prefix.sh --tests) runs the tests
+  # offscreen, reading the fonts of the prefix's Fonts folder, with Qt Test
+  # writing to stdout rather than to the (absent) debugger.
   # Wine's own services start with the first program and keep its output
   # open; started here, they hold /dev/null instead of ctest's pipes (which
   # ctest would otherwise wait on until each test's timeout).

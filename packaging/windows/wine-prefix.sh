@@ -5,12 +5,19 @@
 # face Debian's own build uses for it). They are copied into the prefix's Fonts folder and named by Wine's
 # font replacements, so the windows and listings find them by their Windows
 # names instead of falling back to a serif face.
+#
+# With --tests the prefix is the test suite's: its programs run offscreen,
+# with the fonts above, and Qt Test writes to stdout. Wine hands Windows
+# programs no QT_* variable of the Unix environment, so these are set in the
+# prefix's own environment (HKCU\Environment).
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must be set}"
 export WINEARCH=${WINEARCH:-win64} WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 stamp=$WINEPREFIX/.programa-custos-fonts
-[[ -f $stamp ]] && exit 0
+if [[ -f $stamp ]]; then
+  [[ ${1:-} != --tests || -f $WINEPREFIX/.programa-custos-tests ]] && exit 0
+fi
 
 wineboot --init > /dev/null 2>&1 || true
 wineserver -w
@@ -25,5 +32,12 @@ for pair in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier 
             "Verdana=DejaVu Sans"; do
   wine reg add "$key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f > /dev/null 2>&1
 done
+if [[ ${1:-} == --tests ]]; then
+  env_key='HKCU\Environment'
+  for pair in 'QT_QPA_PLATFORM=offscreen' 'QT_QPA_FONTDIR=C:\windows\Fonts' 'QT_FORCE_STDERR_LOGGING=1'; do
+    wine reg add "$env_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f > /dev/null 2>&1
+  done
+  touch "$WINEPREFIX/.programa-custos-tests"
+fi
 wineserver -w
 touch "$stamp"

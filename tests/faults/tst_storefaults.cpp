@@ -16,9 +16,6 @@
 #include <QTest>
 
 #include <sqlite3.h>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -318,8 +315,8 @@ void TestStoreFaults::faultPassingThePoolOfPendingChanges()
 
 // A write-protected file opens read-only: every save is reported, nothing
 // reaches the file (not one byte), and once it may be written again the
-// next save lands everything pending. Root ignores permissions, so there the VFS
-// opens the file the way a write-protected one opens.
+// next save lands everything pending. Root (also Wine run by root) ignores
+// permissions, so there the VFS opens the file the way a write-protected one opens.
 void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
 {
     StoreUnderTest s;
@@ -328,10 +325,8 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
     const QByteArray bytes = fileBytes(s.db.path());
     s.db.closeOther();
     QVERIFY(QFile::setPermissions(s.db.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-#ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
+    if (QFile probe(s.db.path()); probe.open(QIODevice::ReadWrite))
         FaultVfs::openReadOnly(true);
-#endif
 
     s.reopen();
     QCOMPARE(s.rs->recordCount(), 1);

@@ -183,6 +183,9 @@ private slots:
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
 
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog is the system's own, in the system's language");
+#endif
         QPrinter printer;
         QPrintDialog dialog(&printer);
         dialog.show();
