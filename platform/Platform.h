@@ -26,6 +26,11 @@ QString dataFolderName();
 // Returns false when the system refused; Linux has no such attribute.
 bool hideFolder(const QString &path);
 
+// Whether QCollator's sort keys order texts as QCollator::compare does.
+// Qt 6.4 on Windows compares the system's key bytes as UTF-16 text, which
+// puts e.g. "B4" before "84"; there texts must be compared directly.
+bool collatorSortKeysWork();
+
 // Opens a web address in the user's default browser: the shell on Windows,
 // xdg-open on Linux. No parent window; the result is ignored.
 void openAddress(const QUrl &address);

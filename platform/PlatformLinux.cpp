@@ -28,6 +28,11 @@ QString dataFolderName()
     return QStringLiteral("/tavrelun/");
 }
 
+bool collatorSortKeysWork()
+{
+    return true;
+}
+
 bool hideFolder(const QString &)
 {
     return false;

@@ -32,6 +32,11 @@ QString dataFolderName()
     return QStringLiteral("\\tavrelun\\");
 }
 
+bool collatorSortKeysWork()
+{
+    return false;
+}
+
 bool hideFolder(const QString &path)
 {
     // Without the trailing separator, which some file systems refuse here.
