@@ -26,7 +26,7 @@ log() { printf '\n== %s\n' "$*" >&2; }
 PKGS=(
   build-essential cmake ninja-build pkg-config dpkg-dev xz-utils
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
-  libsqlite3-dev tclsh
+  libsqlite3-dev tcl
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nsis zip
   wine wine64

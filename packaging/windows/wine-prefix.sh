@@ -19,6 +19,8 @@ if [[ -f $stamp ]]; then
   [[ ${1:-} != --tests || -f $WINEPREFIX/.programa-custos-tests ]] && exit 0
 fi
 
+# A server kept running (wineserver -p) would make the waits below endless.
+wineserver -k 2> /dev/null || true
 wineboot --init > /dev/null 2>&1 || true
 wineserver -w
 
