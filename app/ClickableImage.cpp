@@ -1,12 +1,13 @@
 #include "app/ClickableImage.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 
 ClickableImage::ClickableImage(const QString &resource, QWidget *parent)
     : QWidget(parent)
-    , m_renderer(new QSvgRenderer(resource, this))
+    , m_picture(resource)
+    , m_naturalSize(QImageReader(resource).size())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
@@ -15,13 +16,16 @@ ClickableImage::ClickableImage(const QString &resource, QWidget *parent)
 
 void ClickableImage::paintEvent(QPaintEvent *)
 {
+    if (m_naturalSize.isEmpty())
+        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Centred at its own proportions inside the control.
-    QSizeF size = m_renderer->defaultSize();
+    QSizeF size = m_naturalSize;
     size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
-    m_renderer->render(&painter, target);
+    const QPixmap pixmap = m_picture.pixmap(size.toSize(), devicePixelRatioF());
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
 void ClickableImage::mouseReleaseEvent(QMouseEvent *event)

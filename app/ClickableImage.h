@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QIcon>
+#include <QSize>
 #include <QWidget>
-
-class QSvgRenderer;
 
 // A picture without border on a transparent background that reacts to a click.
 class ClickableImage final : public QWidget {
     Q_OBJECT
 public:
+    // `resource` is a PNG; its @2x sibling serves high-DPI screens.
     explicit ClickableImage(const QString &resource, QWidget *parent = nullptr);
 
 signals:
@@ -18,5 +19,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QSvgRenderer *m_renderer;
+    QIcon m_picture;
+    QSize m_naturalSize;
 };

@@ -2,13 +2,13 @@
 
 #include "app/ClickableImage.h"
 #include "ProgramVersion.h"
+#include "platform/Platform.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "store/StoreStartup.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmCopias.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -84,7 +84,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     btnCopias->setCursor(Qt::PointingHandCursor);
     connect(btnCopias, &QPushButton::clicked, this, &TfrmPrincipal::btnCopiasClick);
 
-    Image1 = new ClickableImage(QStringLiteral(":/icons/credito-qt.svg"), this);
+    Image1 = new ClickableImage(QStringLiteral(":/icons/credito-qt.png"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(image1Address());
     connect(Image1, &ClickableImage::clicked, this, &TfrmPrincipal::Image1Click);
@@ -97,7 +97,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
                                          "Documentação: doc.qt.io"),
                           this);
 
-    Image3 = new ClickableImage(QStringLiteral(":/icons/logo-programa.svg"), this);
+    Image3 = new ClickableImage(QStringLiteral(":/icons/logo-programa.png"), this);
     Image3->setObjectName(QStringLiteral("Image3"));
     connect(Image3, &ClickableImage::clicked, this, &TfrmPrincipal::Image3Click);
     Label2 = contactLabel("Label2",
@@ -108,7 +108,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
                                          "Dados guardados só neste computador"),
                           this);
 
-    Image2 = new ClickableImage(QStringLiteral(":/icons/credito-sqlite.svg"), this);
+    Image2 = new ClickableImage(QStringLiteral(":/icons/credito-sqlite.png"), this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setToolTip(image2Address());
     connect(Image2, &ClickableImage::clicked, this, &TfrmPrincipal::Image2Click);
@@ -181,16 +181,16 @@ void TfrmPrincipal::btnCopiasClick()
 
 void TfrmPrincipal::Image1Click()
 {
-    QDesktopServices::openUrl(QUrl(image1Address()));
+    Platform::openAddress(QUrl(image1Address()));
 }
 
 void TfrmPrincipal::Image2Click()
 {
-    QDesktopServices::openUrl(QUrl(image2Address()));
+    Platform::openAddress(QUrl(image2Address()));
 }
 
 void TfrmPrincipal::Image3Click()
 {
     if (!image3Address().isEmpty())
-        QDesktopServices::openUrl(QUrl(image3Address()));
+        Platform::openAddress(QUrl(image3Address()));
 }

@@ -1,5 +1,6 @@
 #include "reports/PagePainter.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintDevice>
@@ -125,7 +126,9 @@ struct DeviceFont {
 
 QString PagePainter::family(const QString &face)
 {
-    if (face.compare(QLatin1String("ARIAL"), Qt::CaseInsensitive) == 0)
+    // Windows has Arial itself; elsewhere its metric-compatible twin serves.
+    static const bool hasArial = QFontDatabase::hasFamily(QStringLiteral("Arial"));
+    if (!hasArial && face.compare(QLatin1String("ARIAL"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Liberation Sans");
     return face;
 }

@@ -27,8 +27,8 @@ public:
     static void paint(QPainter &painter, const PageModel &page, QPointF origin, double pixelsPerMm,
                       int highlight = -1);
 
-    // The face a report names, as installed: Arial is served by its
-    // metric-compatible twin Liberation Sans.
+    // The face a report names, as installed: Arial where the system has it
+    // (Windows), else its metric-compatible twin Liberation Sans.
     static QString family(const QString &face);
     // The font at its stated point size, scaled to `pixelsPerMm` on `device`.
     static QFont font(const FontSpec &wanted, double pixelsPerMm, const QPaintDevice *device);

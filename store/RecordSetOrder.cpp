@@ -1,4 +1,5 @@
 #include "store/RecordSet.h"
+#include "platform/Platform.h"
 #include "store/RecordSetRows.h"
 #include "store/StoreError.h"
 
@@ -90,10 +91,16 @@ void RecordSet::sortRows()
         QCollator collator(FormatSettings::global().locale);
         collator.setCaseSensitivity(Qt::CaseSensitive);
         std::vector<std::pair<QCollatorSortKey, size_t>> runs; // key, first index in texts
+        const bool byKey = Platform::collatorSortKeysWork();
         for (size_t i = 0; i < texts.size(); ++i)
             if (i == 0 || texts[i].first != texts[i - 1].first)
-                runs.emplace_back(collator.sortKey(texts[i].first), i);
-        std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+                runs.emplace_back(collator.sortKey(byKey ? texts[i].first : QString()), i);
+        if (byKey)
+            std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        else
+            std::sort(runs.begin(), runs.end(), [&](const auto &a, const auto &b) {
+                return collator.compare(texts[a.second].first, texts[b.second].first) < 0;
+            });
 
         std::vector<double> rank(m_rows.size(), 0.0);
         for (size_t r = 0; r < runs.size(); ++r) {

@@ -4,11 +4,12 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 
+#include "platform/Platform.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
@@ -79,22 +80,20 @@ void replaceEmptyFile(const QString &folder, const QString &path)
 
 QString GetSpecialFolderPath(int Folder)
 {
-    if (Folder != CommonAppDataFolder)
-        return QString();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return Platform::specialFolderPath(Folder);
 }
 
 QString dataFolder()
 {
-    return GetSpecialFolderPath(CommonAppDataFolder) + QStringLiteral("/tavrelun/");
+    return GetSpecialFolderPath(CommonAppDataFolder) + Platform::dataFolderName();
 }
 
 void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1, const QString &folder)
 {
     // The whole path: on a new account even ~/.local/share may not exist yet.
     // A failure shows when the seed is written.
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+        Platform::hideFolder(folder);
 
     const QString path = folder + QStringLiteral("calc.db");
     if (!QFileInfo::exists(path))

@@ -5,11 +5,13 @@
 class RecordSet;
 class SqliteConnection;
 
-// The per-user data location for folder 35 (the program's data folder
-// lives there); an empty string for any other folder number.
+// The system folder with the shell's identifier `Folder` (35, the common
+// application data folder, holds the program's data folder); "" when the
+// system cannot give it. Linux knows only 35: the per-user data location.
 QString GetSpecialFolderPath(int Folder);
 
-// Where calc.db lives: the data location followed by "/tavrelun/".
+// Where calc.db lives: the application data folder followed by "\tavrelun\"
+// on Windows, "/tavrelun/" on Linux. The program hides it when it creates it.
 QString dataFolder();
 
 // Makes sure the data folder and calc.db exist, seeding a missing database

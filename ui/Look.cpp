@@ -97,7 +97,7 @@ QPushButton#btnCopias:disabled { color: #98a3b0; border-color: #c5cfdb; }
 QIcon icon(const QString &name)
 {
     initResources();
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(name));
 }
 
 } // namespace Look

@@ -17,7 +17,8 @@ QFont verdana(int pixelSize, bool bold = false);
 
 QString styleSheet();
 
-// A picture of resources/icons by its file name without ".svg".
+// A picture of resources/icons by its file name without ".svg" (embedded as
+// PNG at 1x and 2x).
 QIcon icon(const QString &name);
 
 } // namespace Look

@@ -3,6 +3,7 @@
 #include "store/RecordSet.h"
 #include "ui/DataSource.h"
 #include "ui/HandlerGuard.h"
+#include "ui/Look.h"
 #include "ui/RecordGrid.h"
 #include "ui/RecordGridModel.h"
 #include "ui/SearchEdit.h"
@@ -13,31 +14,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgRenderer>
-
-// The resources live in a static library: they must be asked for by name.
-static void initConsultaResources()
-{
-    Q_INIT_RESOURCE(ufrmConsultaCalc);
-}
 
 namespace {
-
-QIcon okIcon()
-{
-    QSvgRenderer renderer(QStringLiteral(":/consulta/ok.svg"));
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(32, 32) * ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        pixmap.setDevicePixelRatio(ratio);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 // The flat OK button with a focus mark it always shows while it has the
 // focus; the style would draw one only after keyboard navigation.
@@ -65,7 +43,6 @@ TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
                           | Qt::WindowCloseButtonHint)
     , FDataSource(DataSource1)
 {
-    initConsultaResources();
     setObjectName(QStringLiteral("frmConsultaCalc"));
     setWindowTitle(QStringLiteral("Consulta"));
     QFont verdana(QStringLiteral("Verdana"));
@@ -79,7 +56,7 @@ TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
     // Created in tab order: OK, grid, search box.
     btnOk = new OkButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setIcon(okIcon());
+    btnOk->setIcon(Look::icon(QStringLiteral("ok")));
     btnOk->setIconSize(QSize(32, 32));
     btnOk->setFlat(true);
     btnOk->setDefault(true);

@@ -3,6 +3,7 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "store/StoreStartup.h"
+#include "tests/support/DataLocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,9 @@ namespace {
 // A per-user data location of its own for one test.
 struct DataHome {
     QTemporaryDir dir;
-    DataHome() { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path())); }
-    ~DataHome() { qunsetenv("XDG_DATA_HOME"); }
-    QString folder() const { return dir.path() + QStringLiteral("/tavrelun/"); }
+    DataHome() { setDataLocationForTests(dir.path()); }
+    ~DataHome() { setDataLocationForTests(QString()); }
+    QString folder() const { return dataFolderUnder(dir.path()); }
     QString db() const { return folder() + QStringLiteral("calc.db"); }
 };
 
@@ -124,8 +125,12 @@ void TestStoreStartup::specialFolderPath()
 {
     QFETCH(int, folder);
     QFETCH(bool, isDataLocation);
+#ifdef Q_OS_WIN
+    if (!isDataLocation)
+        QSKIP("Windows gives every shell folder; platform_datafolder_windows pins them");
+#endif
     DataHome home;
-    QCOMPARE(GetSpecialFolderPath(folder), isDataLocation ? home.dir.path() : QString());
+    QCOMPARE(GetSpecialFolderPath(folder), isDataLocation ? QDir::toNativeSeparators(home.dir.path()) : QString());
     QCOMPARE(dataFolder(), home.folder());
 }
 
@@ -157,6 +162,9 @@ void TestStoreStartup::newAccountWithoutDataLocation_data()
 void TestStoreStartup::newAccountWithoutDataLocation()
 {
     QFETCH(bool, viaHome);
+#ifdef Q_OS_WIN
+    QSKIP("Linux's per-user data location; Windows' per-machine folder always exists");
+#endif
     QTemporaryDir tmp;
     const QByteArray oldHome = qgetenv("HOME");
     const QString home = tmp.filePath(QStringLiteral("home/jose"));
@@ -281,11 +289,11 @@ void TestStoreStartup::folderThatCannotBeCreated()
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("plain"));
     QVERIFY(writeFile(file, "not a folder"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(file));
+    setDataLocationForTests(file);
 
     Store s;
     QCOMPARE(s.start(), QStringLiteral("Erro ao carregar base de dados!"));
-    qunsetenv("XDG_DATA_HOME");
+    setDataLocationForTests(QString());
     QVERIFY(!s.ZConnection1.connected());
     QVERIFY(!s.ClientDataSet1.active());
     QCOMPARE(bytesOf(file), QByteArray("not a folder"));

@@ -17,8 +17,6 @@
 #include <QTest>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -322,8 +320,8 @@ void TestStoreFaults::faultPassingThePoolOfPendingChanges()
 
 // A write-protected file opens read-only: every save is reported, nothing
 // reaches the file (not one byte), and once it may be written again the
-// next save lands everything pending. Root ignores permissions, so there the VFS
-// opens the file the way a write-protected one opens.
+// next save lands everything pending. Root (also Wine run by root) ignores
+// permissions, so there the VFS opens the file the way a write-protected one opens.
 void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
 {
     StoreUnderTest s;
@@ -332,7 +330,7 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
     const QByteArray bytes = fileBytes(s.db.path());
     s.db.closeOther();
     QVERIFY(QFile::setPermissions(s.db.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    if (::geteuid() == 0)
+    if (QFile probe(s.db.path()); probe.open(QIODevice::ReadWrite))
         FaultVfs::openReadOnly(true);
 
     s.reopen();
@@ -555,8 +553,12 @@ void TestStoreFaults::journalThatCannotBeCreatedIsAFolderNotWritable()
     const QFile::Permissions open = QFile::permissions(folder);
     auto restore = qScopeGuard([&] { QFile::setPermissions(folder, open); });
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
-    if (::geteuid() == 0)
+    // Where the system still lets a file be made there (root), the VFS
+    // refuses the journal as the system would.
+    if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
         FaultVfs::refuseNewJournal(true);
+    }
 
     switch (change) {
     case Change::Insert:

@@ -376,6 +376,9 @@ void TestPrintPreview::printingCanBeCancelled()
 
 void TestPrintPreview::printButtonOpensPrintDialog()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows' print dialog is the system's own, not a Qt window a test can drive");
+#endif
     PreviewFixture p(40);
     QVERIFY(p.show());
     bool seen = false;

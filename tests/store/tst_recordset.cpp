@@ -553,7 +553,8 @@ void TestRecordSet::sortOfRepeatedTextsFollowsTheCollation()
     const QStringList pool = {QStringLiteral("b"), QStringLiteral("Abc"), QStringLiteral("abc"),
                               QStringLiteral("Água"), QStringLiteral("agua"), QStringLiteral("Jos\u00e9"),
                               QStringLiteral("Jose\u0301"), QString(QLatin1String("")), QStringLiteral("Z"),
-                              QStringLiteral("z"), QString()};
+                              QStringLiteral("z"), QString(), QStringLiteral("B4"), QStringLiteral("84"),
+                              QStringLiteral("10 Ouro")};
     Fixture f;
     QStringList stored;
     for (int i = 0; i < 300; ++i) {

@@ -2,6 +2,7 @@
 
 #include "format/FormatSettings.h"
 #include "store/CalcSchema.h"
+#include "tests/support/DataLocation.h"
 #include "ui/ufrmCalc.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ CalcWindowFixture::CalcWindowFixture()
 {
     setOtherPath(databasePath());
     FormatSettings::setGlobal(FormatSettings::brazilian());
-    qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+    setDataLocationForTests(m_home.path());
     MessageBox::setHook([this](const MessageRequest &request) {
         messages.append(request);
         if (!answers.isEmpty())
@@ -28,7 +29,7 @@ CalcWindowFixture::~CalcWindowFixture()
 {
     MessageBox::setHook({});
     closeOther();
-    qputenv("XDG_DATA_HOME", m_oldHome);
+    setDataLocationForTests(QString::fromLocal8Bit(m_oldHome));
 }
 
 QString CalcWindowFixture::databasePath() const

@@ -13,7 +13,7 @@
 class QWidget;
 class TfrmCalc;
 
-// A data folder of its own (through XDG_DATA_HOME) for every test, a second
+// A data folder of its own (setDataLocationForTests) for every test, a second
 // connection to its calc.db that plays another program (OtherProgram), and message boxes answered by the
 // test: each box is recorded and answered from the queue, or with its
 // escape button (its first button when it has none) once the queue is empty.

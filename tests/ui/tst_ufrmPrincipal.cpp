@@ -2,6 +2,7 @@
 // application object so that its failure handler is the one in force.
 #include "app/Application.h"
 #include "app/ufrmPrincipal.h"
+#include "platform/Platform.h"
 #include "store/RecordSet.h"
 #include "store/StoreError.h"
 #include "tests/ui/CalcWindowFixture.h"
@@ -9,7 +10,6 @@
 #include "ui/ufrmCalc.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -187,6 +187,9 @@ private slots:
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
 
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog is the system's own, in the system's language");
+#endif
         QPrinter printer;
         QPrintDialog dialog(&printer);
         dialog.show();
@@ -282,11 +285,11 @@ private slots:
         TfrmPrincipal window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        Platform::setAddressOpenerForTests([this](const QUrl &url) { openUrl(url); });
         opened.clear();
         for (const char *name : {"Image1", "Image2", "Image3"})
             QTest::mouseClick(window.findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        Platform::setAddressOpenerForTests({});
         QCOMPARE(opened, QStringList({QStringLiteral("https://www.qt.io"), QStringLiteral("https://www.sqlite.org")}));
     }
 

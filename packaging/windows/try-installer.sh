@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Tries the installer as a user would, under Wine and Xvfb: installs it with
+# /S into a fresh Wine prefix, seeds C:\ProgramData\tavrelun\calc.db with a
+# few records, starts the installed program, takes a picture of the main
+# window, clicks "Cálculo de Custos" and takes one of the cost window.
+#
+#   packaging/windows/try-installer.sh <setup.exe> <seed calc.db> <picture folder>
+#
+# The seed is the program's own empty database (build/…/resources/calc.db).
+set -euo pipefail
+setup=$(realpath "$1") seed=$(realpath "$2") shots=$(realpath -m "$3")
+cache=${PROGRAMA_CUSTOS_CACHE:-$HOME/.cache/programa-custos}
+export WINEPREFIX=${TRIAL_WINEPREFIX:-$cache/wine-trial} WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$shots"
+
+rm -rf "$WINEPREFIX"
+bash "$here/wine-prefix.sh"
+
+wine "$setup" /S
+wineserver -w
+installed="$WINEPREFIX/drive_c/Program Files/Programa de Custos"
+ls "$installed/programa-custos.exe" > /dev/null
+ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Programa de Custos.lnk" > /dev/null
+
+data="$WINEPREFIX/drive_c/ProgramData/tavrelun"
+mkdir -p "$data"
+cp "$seed" "$data/calc.db"
+# Gold at R$ 690/g, 18k (750) with 30 of labour, 20-30 g pieces; margin 2.2.
+sqlite3 "$data/calc.db" <<'SQL'
+INSERT INTO calc (Fornecedor, Referencia, DataCad, CotacaoOuro, CotacaoPrata, CotacaoRodio, Milesimo,
+                  MaoObra, PesoPeca, PrecoPeca, ValorAdicional, MargemLucro)
+VALUES ('Ourivesaria São Tomé', 'Anel solitário AN-1207', '2026-12-01', 690, 5.2, 410, 750, 30, 24.6, 180, 95, 2.2),
+       ('Joalheria Açaí Ltda.', 'Colar veneziano CV-0315', '2026-12-03', 690, 5.2, 410, 750, 30, 28.9, 240, 120, 2.1),
+       ('Irmãos Conceição', 'Pulseira cartier PC-88', '2026-12-07', 692.5, 5.25, 412, 750, 28, 21.3, 150, 60, 2.3);
+UPDATE calc SET
+  CustoOuro = (Milesimo + MaoObra) * CotacaoOuro / 1000 * PesoPeca + PrecoPeca + ValorAdicional,
+  CustoPrata = CotacaoPrata / 1000 * PesoPeca + PrecoPeca + ValorAdicional,
+  CustoRodio = CotacaoRodio / 1000 * PesoPeca + PrecoPeca + ValorAdicional;
+UPDATE calc SET VendaOuro = MargemLucro * CustoOuro, VendaPrata = MargemLucro * CustoPrata,
+                VendaRodio = MargemLucro * CustoRodio;
+SQL
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -e
+  cd "'"$installed"'"
+  wine programa-custos.exe > "'"$shots"'/program.log" 2>&1 &
+  for i in $(seq 60); do
+    win=$(xdotool search --name "^Programa de Custos$" 2>/dev/null | head -1) && [ -n "$win" ] && break
+    sleep 1
+  done
+  sleep 5
+  import -window root "'"$shots"'/wine-main-window.png"
+  # "Cálculo de Custos" sits at 53,89 (210x75) inside the window.
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 150)) $((Y + 125)) click 1
+  sleep 8
+  import -window root "'"$shots"'/wine-cost-window.png"
+  xdotool key Escape
+  sleep 2
+  wineserver -k || true
+'
+echo "pictures in $shots"

@@ -1,0 +1,51 @@
+// Windows: the shell's folders, the hidden attribute and the shell's "open".
+#include "platform/Platform.h"
+#include "platform/PlatformDetail.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+namespace Platform {
+
+QString Detail::systemFolderPath(int folder)
+{
+    // The shell's own limit for these paths; no token: the current user's.
+    wchar_t path[MAX_PATH + 1] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return QString();
+    return QString::fromWCharArray(path);
+}
+
+void Detail::openInBrowser(const QUrl &address)
+{
+    const QString text = address.toString(QUrl::FullyEncoded);
+    ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t *>(text.utf16()), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+}
+
+QString dataFolderName()
+{
+    return QStringLiteral("\\tavrelun\\");
+}
+
+bool collatorSortKeysWork()
+{
+    return false;
+}
+
+bool hideFolder(const QString &path)
+{
+    // Without the trailing separator, which some file systems refuse here.
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(path));
+    const auto *name = reinterpret_cast<const wchar_t *>(native.utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    return SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+} // namespace Platform

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Builds the Windows program on Debian 12, tests it under Wine and makes its
+# installer and portable .zip:
+#   1. installs the Debian packages that are missing (and a deb-src source
+#      list, for Qt's and SQLite's source packages);
+#   2. builds Qt 6.4.2 for Windows from Debian's qt6-base source, or reuses
+#      the cached build (~/.cache/programa-custos; PROGRAMA_CUSTOS_CACHE);
+#   3. makes SQLite's amalgamation from Debian's sqlite3 source;
+#   4. cross-builds the program and its tests with mingw-w64 (build/windows);
+#   5. runs the whole test suite under Wine, offscreen, in a Wine prefix of
+#      its own with Liberation and DejaVu standing in for Arial and Verdana;
+#   6. gathers the program's folder, makes the installer with NSIS and the
+#      .zip, and prints the installer's path as its last line.
+# SKIP_TESTS=1 leaves out step 5. JOBS sets the parallel jobs (default 2).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=${PROGRAMA_CUSTOS_CACHE:-$HOME/.cache/programa-custos}
+export PROGRAMA_CUSTOS_CACHE=$cache
+export JOBS=${JOBS:-2}
+build=$root/build/windows
+out=$root/out/windows
+log() { printf '\n== %s\n' "$*" >&2; }
+
+# ---- 1. packages
+PKGS=(
+  build-essential cmake ninja-build pkg-config dpkg-dev xz-utils
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
+  libsqlite3-dev tcl
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  nsis zip
+  wine wine64
+  fonts-liberation fonts-dejavu-core
+)
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+need_update=0
+# Qt's and SQLite's sources come from the suite in use.
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  log "adding a deb-src source list for $suite"
+  $SUDO tee /etc/apt/sources.list.d/programa-custos-src.sources > /dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  need_update=1
+fi
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ]; then
+  log "installing ${missing[*]:-nothing (source lists only)}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  [ ${#missing[@]} -eq 0 ] || $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# ---- 2. Qt for Windows
+log "Qt 6.4.2 for Windows"
+qt_start=$(date +%s)
+nice -n 19 bash packaging/windows/build-qt.sh "$cache" >&2
+qt=$cache/qt-6.4.2-mingw
+# Qt's own texts in Portuguese, where Qt looks first (as Debian's Qt has them).
+mkdir -p "$qt/translations"
+cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$qt/translations/"
+log "Qt ready in $(( $(date +%s) - qt_start )) s"
+
+# ---- 3. SQLite amalgamation
+sqlite_dir=$(bash packaging/windows/build-sqlite.sh "$cache")
+
+# ---- 4. the program and its tests
+log "building the program for Windows"
+prog_start=$(date +%s)
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+fi
+"$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DPC_WERROR=ON -DPC_BUILD_BENCH=OFF \
+  -DPC_SQLITE_AMALGAMATION_DIR="$sqlite_dir" "${launcher[@]}" >&2
+nice -n 5 cmake --build "$build" -j"$JOBS" >&2
+log "program and tests built in $(( $(date +%s) - prog_start )) s"
+
+# ---- 5. the tests under Wine
+mingw_gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+export WINEPREFIX=$cache/wine-prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko downloads: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+# Qt's DLLs and the mingw-w64 runtime, for the tests (the installed program
+# has its own copies beside it).
+export WINEPATH="$(zpath "$qt/bin");$(zpath "$mingw_gcc_dir");$(zpath /usr/x86_64-w64-mingw32/lib)"
+if [ "${SKIP_TESTS:-0}" != 1 ]; then
+  log "preparing the Wine prefix $WINEPREFIX"
+  bash packaging/windows/wine-prefix.sh --tests
+  # The prefix's environment (wine-prefix.sh --tests) runs the tests
+  # offscreen, reading the fonts of the prefix's Fonts folder, with Qt Test
+  # writing to stdout rather than to the (absent) debugger.
+  # Wine's own services start with the first program and keep its output
+  # open; started here, they hold /dev/null instead of ctest's pipes (which
+  # ctest would otherwise wait on until each test's timeout).
+  wineserver -p > /dev/null 2>&1 < /dev/null
+  wine cmd /c exit > /dev/null 2>&1 < /dev/null
+  trap 'wineserver -k 2> /dev/null || true' EXIT
+  log "running the tests under Wine"
+  test_start=$(date +%s)
+  (cd "$build" && ctest --output-on-failure -j"$JOBS" --timeout 900) >&2
+  log "tests passed under Wine in $(( $(date +%s) - test_start )) s"
+fi
+
+# ---- 6. the program's folder, the installer and the .zip
+log "packaging"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+app_dir=$out/programa-custos-$version
+bash packaging/windows/deploy.sh "$build/app/programa-custos.exe" "$qt" "$app_dir" >&2
+
+uninstall_list=$out/uninstall-files.nsh
+{
+  (cd "$app_dir" && find . -type f | sort) | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
+  (cd "$app_dir" && find . -mindepth 1 -type d | sort -r) | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
+} > "$uninstall_list"
+installer=$out/programa-custos-$version-setup.exe
+makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$app_dir" -DUNINSTALL_LIST="$uninstall_list" \
+  -DOUT_FILE="$installer" packaging/windows/programa-custos.nsi >&2
+zip_file=$out/programa-custos-$version-windows-portatil.zip
+rm -f "$zip_file"
+(cd "$out" && zip -qr9 "$zip_file" "$(basename "$app_dir")")
+log "installer $(du -h "$installer" | cut -f1), zip $(du -h "$zip_file" | cut -f1)"
+echo "$installer"
