@@ -6,7 +6,8 @@
 ; an uninstaller. The data folder (C:\ProgramData\tavrelun) is the user's
 ; work: neither the installer nor the uninstaller touches it. /S installs
 ; (and uninstalls) silently.
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine).
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 

@@ -42,23 +42,18 @@ UPDATE calc SET VendaOuro = MargemLucro * CustoOuro, VendaPrata = MargemLucro * 
                 VendaRodio = MargemLucro * CustoRodio;
 SQL
 
+# Wine's virtual desktop stands in for a window manager, so the program
+# opens maximised as it does on Windows.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -e
   cd "'"$installed"'"
-  wine programa-custos.exe > "'"$shots"'/program.log" 2>&1 &
-  for i in $(seq 60); do
-    win=$(xdotool search --name "^Programa de Custos$" 2>/dev/null | head -1) && [ -n "$win" ] && break
-    sleep 1
-  done
-  sleep 5
+  wine explorer /desktop=programa,1280x1000 programa-custos.exe > "'"$shots"'/program.log" 2>&1 &
+  sleep 20
   import -window root "'"$shots"'/wine-main-window.png"
-  # "Cálculo de Custos" sits at 53,89 (210x75) inside the window.
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + 150)) $((Y + 125)) click 1
-  sleep 8
+  # "Cálculo de Custos": 53,89 (210x75) in the maximised window, below its
+  # title bar.
+  xdotool mousemove 158 145 click 1
+  sleep 10
   import -window root "'"$shots"'/wine-cost-window.png"
-  xdotool key Escape
-  sleep 2
   wineserver -k || true
 '
 echo "pictures in $shots"
