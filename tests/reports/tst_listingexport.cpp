@@ -144,6 +144,9 @@ private:
 void TestListingExport::initTestCase()
 {
     FormatSettings::setGlobal(FormatSettings::brazilian());
+#ifdef Q_OS_WIN
+    QSKIP("the PDFs are read back with poppler's pdftotext, a Linux tool");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QFAIL("pdftotext (poppler-utils) is needed: bash scripts/install-deps.sh");
 }

@@ -934,6 +934,9 @@ private slots:
     void databaseFileReplacedOrDeleted()
     {
         QFETCH(bool, deleteFirst);
+#ifdef Q_OS_WIN
+        QSKIP("Windows lets no one replace or delete a file the program holds open");
+#endif
         openOnExample();
         fx->closeOther();
         const QString path = fx->databasePath();
