@@ -104,7 +104,7 @@ if [ "${SKIP_TESTS:-0}" != 1 ]; then
   # Wine's own services start with the first program and keep its output
   # open; started here, they hold /dev/null instead of ctest's pipes (which
   # ctest would otherwise wait on until each test's timeout).
-  wineserver -p > /dev/null 2>&1 < /dev/null
+  wineserver -p > /dev/null 2>&1 < /dev/null || true  # one may run already
   wine cmd /c exit > /dev/null 2>&1 < /dev/null
   trap 'wineserver -k 2> /dev/null || true' EXIT
   log "running the tests under Wine"
