@@ -6,7 +6,12 @@
 #include "store/SqliteConnection.h"
 #include "tests/support/TestDb.h"
 
+#include <QApplication>
 #include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 #include <QString>
 
 // A calc database with generated records, loaded into a record set with its
@@ -32,3 +37,20 @@ QList<const PlacedItem *> fieldItems(const PageModel &page, const QString &field
 QList<const PlacedItem *> captionItems(const PageModel &page, const QString &caption);
 // The references printed on a page, in row order.
 QStringList references(const PageModel &page);
+
+// Runs `check` on the first visible top-level widget of type T once it
+// shows up inside a modal loop; gives up after a few seconds.
+template <typename T>
+void whenShown(std::function<void(T *)> check, int attempts = 200)
+{
+    QTimer::singleShot(20, [check, attempts] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
+                check(t);
+                return;
+            }
+        }
+        if (attempts > 0)
+            whenShown<T>(check, attempts - 1);
+    });
+}

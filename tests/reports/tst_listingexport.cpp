@@ -27,21 +27,6 @@
 
 namespace {
 
-template <typename T>
-void whenShown(std::function<void(T *)> check, int attempts = 200)
-{
-    QTimer::singleShot(20, [check, attempts] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
-                check(t);
-                return;
-            }
-        }
-        if (attempts > 0)
-            whenShown<T>(check, attempts - 1);
-    });
-}
-
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;

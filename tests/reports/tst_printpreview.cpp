@@ -60,23 +60,6 @@ struct PreviewFixture {
     std::unique_ptr<PrintPreview> preview;
 };
 
-// Runs `check` on the first visible top-level widget of type T once it
-// shows up inside a modal loop; gives up after a few seconds.
-template <typename T>
-void whenShown(std::function<void(T *)> check, int attempts = 200)
-{
-    QTimer::singleShot(20, [check, attempts] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
-                check(t);
-                return;
-            }
-        }
-        if (attempts > 0)
-            whenShown<T>(check, attempts - 1);
-    });
-}
-
 int pdfPages(const QString &file)
 {
     QFile pdf(file);

@@ -47,21 +47,6 @@ QList<CostRecord> allRecords(RecordSet &rs)
     return out;
 }
 
-template <typename T>
-void whenShown(std::function<void(T *)> check, int attempts = 200)
-{
-    QTimer::singleShot(20, [check, attempts] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
-                check(t);
-                return;
-            }
-        }
-        if (attempts > 0)
-            whenShown<T>(check, attempts - 1);
-    });
-}
-
 TodayQuotes quotesOfTheDay()
 {
     return TodayQuotes{QDate(2026, 12, 12), 687.45, 8.93, 1543.21};
