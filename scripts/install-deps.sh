@@ -15,6 +15,10 @@ PKGS=(
   # the Debian package: making it, checking its metadata, driving it installed
   dpkg-dev file desktop-file-utils appstream xdotool
   poppler-utils
+  # spreadsheets: written with libxlsxwriter, read back by a reader nobody here wrote
+  libxlsxwriter-dev python3-openpyxl
+  # the shop's server: libpq to talk to it, a real PostgreSQL for the tests
+  libpq-dev postgresql
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 
