@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -34,6 +35,34 @@ bool collatorSortKeysWork();
 // Opens a web address in the user's default browser: the shell on Windows,
 // xdg-open on Linux. No parent window; the result is ignored.
 void openAddress(const QUrl &address);
+
+// A file this process writes under a temporary name, made as private as the
+// file it copies and claimed while it is written, so that another running
+// copy of the program, clearing leftovers, leaves it alone.
+class FileClaim final {
+public:
+    FileClaim() = default;
+    ~FileClaim();
+    FileClaim(const FileClaim &) = delete;
+    FileClaim &operator=(const FileClaim &) = delete;
+
+    // Creates the empty file `path`, which must not exist yet. On Linux it
+    // has the permission bits of `like` (0600 when `like` is missing) from
+    // the first moment, whatever the umask, so no byte of it is ever readable
+    // by more users than `like` is; Windows files take their folder's access
+    // rules. Returns false when the file could not be made.
+    bool create(const QString &path, const QString &like);
+    // Ends the claim; the file stays. Also done by the destructor.
+    void release();
+    bool held() const { return m_handle != -1; }
+
+private:
+    qintptr m_handle = -1;
+};
+
+// Removes a temporary file that an interrupted program left, unless a running
+// program still claims it. Returns true when the file is gone.
+bool removeUnclaimed(const QString &path);
 
 // For tests only: where the application data folder (35) is taken to be, so
 // a test never touches the machine's real one (on Windows it cannot be

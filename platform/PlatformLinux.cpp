@@ -3,10 +3,17 @@
 #include "platform/Platform.h"
 #include "platform/PlatformDetail.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -36,6 +43,68 @@ bool collatorSortKeysWork()
 bool hideFolder(const QString &)
 {
     return false;
+}
+
+namespace {
+
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
+FileClaim::~FileClaim()
+{
+    release();
+}
+
+bool FileClaim::create(const QString &path, const QString &like)
+{
+    release();
+    struct stat model {};
+    const mode_t mode = ::stat(QFile::encodeName(like).constData(), &model) == 0 ? (model.st_mode & 07777) : 0600;
+    const QByteArray name = QFile::encodeName(path);
+    // Made owner-only, which the umask cannot widen, and given its final bits
+    // before anything is written into it.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    // flock, not fcntl: the engine's own fcntl locks on the same file are
+    // left alone, and closing another descriptor of it does not end ours.
+    if (::fchmod(fd, mode) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, name)) {
+        // Another program's clean-up took it between the open and the lock.
+        if (sameFile(fd, name))
+            ::unlink(name.constData());
+        ::close(fd);
+        return false;
+    }
+    m_handle = fd;
+    return true;
+}
+
+void FileClaim::release()
+{
+    if (m_handle != -1) {
+        ::close(int(m_handle));
+        m_handle = -1;
+    }
+}
+
+bool removeUnclaimed(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, name))
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace Platform

@@ -3,6 +3,8 @@
 #include "platform/PlatformDetail.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <windows.h>
@@ -46,6 +48,34 @@ bool hideFolder(const QString &path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
     return SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+// A file open in the engine cannot be deleted on Windows, which is all the
+// claim a running copy needs; the file takes its folder's access rules.
+FileClaim::~FileClaim()
+{
+    release();
+}
+
+bool FileClaim::create(const QString &path, const QString &)
+{
+    release();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.close();
+    m_handle = 0;
+    return true;
+}
+
+void FileClaim::release()
+{
+    m_handle = -1;
+}
+
+bool removeUnclaimed(const QString &path)
+{
+    return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
 } // namespace Platform

@@ -1,11 +1,11 @@
 #include "store/BackupCopy.h"
 
-#include "store/CostRecord.h"
+#include "store/CalcSchemaCheck.h"
+#include "store/SqliteConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -28,19 +28,6 @@ void closeQuietly(sqlite3 *&db)
 }
 
 } // namespace
-
-bool hasCalcTable(sqlite3 *db)
-{
-    // The table with every column the program reads; other columns may be there.
-    QStringList columns;
-    for (int i = 0; i < FieldCount; ++i)
-        columns.append(QLatin1Char('"') + fieldName(fieldAt(i)) + QLatin1Char('"'));
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM calc LIMIT 0").arg(columns.join(QLatin1Char(','))).toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_OK;
-}
 
 QString backupFailureReason(int code, const QString &engineMessage)
 {
@@ -83,8 +70,7 @@ QString checkCalcDatabase(const QString &path, const QByteArray &vfs)
     if (!QFileInfo(path).isFile())
         return QStringLiteral("o arquivo não existe");
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                             vfs.isEmpty() ? nullptr : vfs.constData());
+    int rc = openSqliteFile(path, &db, SQLITE_OPEN_READONLY, vfs);
     if (rc != SQLITE_OK) {
         const QString reason = backupFailureReason(rc, engineMessage(db, rc));
         closeQuietly(db);
@@ -103,11 +89,28 @@ QString checkCalcDatabase(const QString &path, const QByteArray &vfs)
     sqlite3_finalize(stmt);
     stmt = nullptr;
     if (problem.isEmpty()) {
-        if (!hasCalcTable(db))
-            problem = QStringLiteral("o arquivo não é um banco de dados do Programa de Custos");
+        const CalcSchema::TableCheck check = CalcSchema::checkCalcTable(db);
+        switch (check.verdict) {
+        case CalcSchema::TableCheck::Verdict::Ours:
+            break;
+        case CalcSchema::TableCheck::Verdict::Unreadable:
+            problem = backupFailureReason(check.code, engineMessage(db, check.code));
+            break;
+        case CalcSchema::TableCheck::Verdict::NoTable:
+            problem = notCalcReason();
+            break;
+        case CalcSchema::TableCheck::Verdict::NotOurs:
+            problem = QStringLiteral("%1 (%2)").arg(notCalcReason(), CalcSchema::notOursDetail(check));
+            break;
+        }
     }
     closeQuietly(db);
     return problem;
+}
+
+QString notCalcReason()
+{
+    return QStringLiteral("o arquivo não é um banco de dados do Programa de Custos");
 }
 
 QString BackupCopy::temporarySuffix()
@@ -130,7 +133,7 @@ BackupCopy::BackupCopy(QString source, QString target, Existing existing, QByteA
 BackupCopy::~BackupCopy()
 {
     release();
-    if (m_status != Status::Done)
+    if (m_status != Status::Done && m_claim.held())
         QFile::remove(m_temporary);
 }
 
@@ -147,7 +150,10 @@ void BackupCopy::release()
 void BackupCopy::fail(const QString &reason)
 {
     release();
-    QFile::remove(m_temporary);
+    // Only a file of our own: another copy may have made one of that name.
+    if (m_claim.held())
+        QFile::remove(m_temporary);
+    m_claim.release();
     m_status = Status::Failed;
     m_error = reason;
 }
@@ -159,15 +165,21 @@ void BackupCopy::fail(int code, sqlite3 *db)
 
 bool BackupCopy::begin()
 {
-    const char *vfs = m_vfs.isEmpty() ? nullptr : m_vfs.constData();
     // Read-write without CREATE, as the program opens calc.db: a journal left
     // by a crash is rolled back before anything is copied.
-    int rc = sqlite3_open_v2(m_source.toUtf8().constData(), &m_from, SQLITE_OPEN_READWRITE, vfs);
+    int rc = openSqliteFile(m_source, &m_from, SQLITE_OPEN_READWRITE, m_vfs);
     if (rc != SQLITE_OK) {
         fail(rc, m_from);
         return false;
     }
-    rc = sqlite3_open_v2(m_temporary.toUtf8().constData(), &m_to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    // The copy is as private as what it copies; a restored calc.db as the
+    // calc.db it replaces. It has those rights before its first byte.
+    const QString like = m_existing == Existing::Replace && QFileInfo::exists(m_target) ? m_target : m_source;
+    if (!m_claim.create(m_temporary, like)) {
+        fail(SQLITE_CANTOPEN, nullptr);
+        return false;
+    }
+    rc = openSqliteFile(m_temporary, &m_to, SQLITE_OPEN_READWRITE, m_vfs);
     if (rc != SQLITE_OK) {
         fail(rc, m_to);
         return false;
@@ -217,6 +229,7 @@ bool BackupCopy::finish()
         }
         QFile::remove(m_temporary);
     }
+    m_claim.release();
     m_status = Status::Done;
     return true;
 }

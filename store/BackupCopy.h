@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,6 +49,7 @@ private:
     QString m_source;
     QString m_target;
     QString m_temporary;
+    Platform::FileClaim m_claim;
     Existing m_existing;
     QByteArray m_vfs;
     sqlite3 *m_from = nullptr;
@@ -72,8 +75,9 @@ QString backupFailureReason(int code, const QString &engineMessage);
 bool replaceFile(const QString &from, const QString &to);
 
 // Whether the SQLite file at `path` passes integrity_check and holds table
-// calc; the empty string when it does, else why not, for the user.
+// calc with every column the program reads; the empty string when it does,
+// else why not, for the user.
 QString checkCalcDatabase(const QString &path, const QByteArray &vfs = {});
 
-// Whether the database open on `db` has table calc with the program's columns.
-bool hasCalcTable(sqlite3 *db);
+// "o arquivo não é um banco de dados do Programa de Custos"
+QString notCalcReason();

@@ -1,8 +1,12 @@
 #include "store/BackupRestore.h"
 
 #include "store/BackupCopy.h"
+#include "store/CalcSchemaCheck.h"
 #include "store/DailyBackup.h"
+#include "store/SqliteConnection.h"
 #include "store/StoreError.h"
+
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,48 +40,83 @@ QDateTime beforeRestoreMoment(const QString &fileName)
 // read it (a damaged file is what one restores from, after all).
 bool copyFileAsIs(const QString &from, const QString &to)
 {
-    const QString temporary = to + BackupCopy::temporarySuffix();
-    QFile::remove(temporary);
-    if (!QFile::copy(from, temporary))
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
         return false;
-    if (!QFile::rename(temporary, to)) {
+    const QString temporary = to + BackupCopy::temporarySuffix();
+    Platform::removeUnclaimed(temporary);
+    Platform::FileClaim claim;
+    if (!claim.create(temporary, from))
+        return false;
+    QFile out(temporary);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly);
+    while (written && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        written = source.error() == QFileDevice::NoError && out.write(block) == block.size();
+    }
+    written = written && out.flush();
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError || !QFile::rename(temporary, to)) {
         QFile::remove(temporary);
         return false;
     }
     return true;
 }
 
-// Brings calc.db to a state where it can be replaced by renaming: a journal
-// left by a crash rolled back, a write-ahead log folded in. A journal or log
-// still there afterwards belongs to another program at work, and would be
-// played into the restored file.
-bool settleJournal(const QString &database, const QByteArray &vfs)
+bool isHotLooking(const QString &journal)
 {
-    if (QFileInfo::exists(database)) {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
-                            vfs.isEmpty() ? nullptr : vfs.constData())
-            == SQLITE_OK) {
-            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-        }
-        sqlite3_close_v2(db);
-    }
-    for (const char *suffix : {"-journal", "-wal"}) {
-        if (QFileInfo::exists(database + QLatin1String(suffix)))
-            return false;
-    }
-    return true;
+    // The engine's own test: a journal whose first byte is not zero.
+    QFile file(journal);
+    char first = 0;
+    return file.open(QIODevice::ReadOnly) && file.read(&first, 1) == 1 && first != 0;
 }
 
-void removeLeftovers(const QString &folder)
+enum class Settled { Ready, InUse, Unfinished };
+
+// Brings calc.db to a state where it can be replaced by renaming: a journal
+// left by a crash rolled back, a write-ahead log folded in. Only a lock that
+// another program really holds stops the restore; a leftover journal that
+// the engine would ignore (a zero-byte one of a program in TRUNCATE mode, a
+// zeroed one of PERSIST mode) does not. A hot journal is rolled back by the
+// engine as any reader would roll it back: that brings back calc.db's last
+// committed state, which is what the "before" copy must keep. Refusing would
+// leave the user stuck, since nobody else is coming to roll it back.
+Settled settleJournal(const QString &database, const QByteArray &vfs)
 {
-    const QFileInfoList files = QDir(folder).entryInfoList(
-        {QStringLiteral("calc.db*") + BackupCopy::temporarySuffix()}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.lastModified().secsTo(QDateTime::currentDateTime()) > 3600)
-            QFile::remove(file.absoluteFilePath());
+    const QString journal = database + QStringLiteral("-journal");
+    const QString wal = database + QStringLiteral("-wal");
+    if (!QFileInfo::exists(database)) {
+        // Beside no database, a journal or log belongs to none, and would
+        // be played into the restored file.
+        for (const QString &path : {journal, wal, database + QStringLiteral("-shm")})
+            QFile::remove(path);
+        return QFileInfo::exists(journal) || QFileInfo::exists(wal) ? Settled::Unfinished : Settled::Ready;
     }
+    sqlite3 *db = nullptr;
+    int rc = openSqliteFile(database, &db, SQLITE_OPEN_READWRITE, vfs);
+    int locked = SQLITE_OK;
+    if (rc == SQLITE_OK) {
+        // Folds a write-ahead log in; needs every other connection gone.
+        sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        // No busy timeout: a lock someone holds is met at once. Taking the
+        // shared lock on the way rolls a hot journal back.
+        locked = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (locked == SQLITE_OK) {
+            // With the lock held no journal can be in use: one still there
+            // is a leftover the engine found not hot.
+            QFile::remove(journal);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    }
+    sqlite3_close_v2(db);
+    const int primary = (rc == SQLITE_OK ? locked : rc) & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || QFileInfo::exists(wal))
+        return Settled::InUse;
+    // A calc.db the engine cannot read (damaged) had its lock taken on the
+    // way too; a journal that still looks hot could not be rolled back.
+    if (QFileInfo::exists(journal) && isHotLooking(journal))
+        return Settled::Unfinished;
+    return Settled::Ready;
 }
 
 } // namespace
@@ -103,14 +142,17 @@ CopyInfo inspect(const QString &path, const QByteArray &vfs)
     }
 
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                             vfs.isEmpty() ? nullptr : vfs.constData());
-    if (rc == SQLITE_OK && !hasCalcTable(db)) {
-        rc = sqlite3_errcode(db);
-        const bool unreadable = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_IOERR;
+    int rc = openSqliteFile(path, &db, SQLITE_OPEN_READONLY, vfs);
+    const CalcSchema::TableCheck check =
+        rc == SQLITE_OK ? CalcSchema::checkCalcTable(db) : CalcSchema::TableCheck{};
+    if (rc == SQLITE_OK && check.verdict != CalcSchema::TableCheck::Verdict::Ours) {
+        const int code = check.code & 0xff;
+        const bool unreadable = check.verdict == CalcSchema::TableCheck::Verdict::Unreadable
+            && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_IOERR);
         info.condition = unreadable ? CopyInfo::Condition::Damaged : CopyInfo::Condition::NotCalc;
-        info.problem = unreadable ? QStringLiteral("o arquivo está danificado")
-                                  : QStringLiteral("o arquivo não é um banco de dados do Programa de Custos");
+        info.problem = unreadable ? QStringLiteral("o arquivo está danificado") : notCalcReason();
+        if (check.verdict == CalcSchema::TableCheck::Verdict::NotOurs)
+            info.problem += QStringLiteral(" (%1)").arg(CalcSchema::notOursDetail(check));
         sqlite3_close_v2(db);
         return info;
     }
@@ -133,6 +175,7 @@ CopyInfo inspect(const QString &path, const QByteArray &vfs)
 QList<CopyInfo> listCopies(const QString &copiesFolder, const QByteArray &vfs)
 {
     QList<CopyInfo> copies;
+    // Only whole files: a temporary one ends in ".parcial", never in ".db".
     const QFileInfoList files = QDir(copiesFolder).entryInfoList({QStringLiteral("*.db")}, QDir::Files);
     for (const QFileInfo &file : files)
         copies.append(inspect(file.absoluteFilePath(), vfs));
@@ -156,10 +199,17 @@ QString restoreCopy(const QString &copyPath, const QString &dataFolder, const QD
     const QString copies = Copies::folder(folder);
     if (!QDir().mkpath(copies))
         throw AppError(refused.arg(QStringLiteral("a pasta das cópias não pode ser criada")));
-    removeLeftovers(folder);
+    Copies::removeLeftovers(folder);
 
-    if (!settleJournal(database, vfs))
+    switch (settleJournal(database, vfs)) {
+    case Settled::Ready:
+        break;
+    case Settled::InUse:
         throw AppError(refused.arg(QStringLiteral("o banco de dados está em uso por outro programa")));
+    case Settled::Unfinished:
+        throw AppError(refused.arg(QStringLiteral("o banco de dados atual tem uma gravação interrompida que não "
+                                                  "pôde ser desfeita")));
+    }
 
     QString before;
     if (QFileInfo::exists(database)) {

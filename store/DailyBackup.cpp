@@ -1,5 +1,7 @@
 #include "store/DailyBackup.h"
 
+#include "platform/Platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,13 +73,18 @@ QStringList prune(const QString &copiesFolder, const QDate &today, int keep)
     return removed;
 }
 
-void removeLeftovers(const QString &copiesFolder, const QDateTime &now)
+void removeLeftovers(const QString &dataFolder)
 {
-    const QFileInfoList files = QDir(copiesFolder).entryInfoList(
-        {QStringLiteral("*") + BackupCopy::temporarySuffix()}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.lastModified().secsTo(now) > 3600)
-            QFile::remove(file.absoluteFilePath());
+    // A killed restore leaves its file beside calc.db, a killed copy in the
+    // copies' folder. One that a running program still writes is claimed.
+    QString data = dataFolder;
+    if (!data.endsWith(QLatin1Char('/')) && !data.endsWith(QLatin1Char('\\')))
+        data += QLatin1Char('/');
+    const QStringList patterns{QStringLiteral("*") + BackupCopy::temporarySuffix()};
+    for (const QString &place : {data, folder(data)}) {
+        const QFileInfoList files = QDir(place).entryInfoList(patterns, QDir::Files | QDir::Hidden);
+        for (const QFileInfo &file : files)
+            Platform::removeUnclaimed(file.absoluteFilePath());
     }
 }
 
@@ -111,7 +118,6 @@ QString DailyBackup::prepare()
 {
     if (!QDir().mkpath(copiesFolder()))
         return QStringLiteral("a pasta das cópias não pode ser criada");
-    Copies::removeLeftovers(copiesFolder());
     QString base = m_dataFolder;
     if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\')))
         base += QLatin1Char('/');
@@ -133,7 +139,10 @@ QString DailyBackup::conclude()
 
 QString DailyBackup::runNow()
 {
-    if (m_copy || !due())
+    if (m_copy)
+        return QString();
+    Copies::removeLeftovers(m_dataFolder);
+    if (!due())
         return QString();
     const QString problem = prepare();
     if (!problem.isEmpty())
@@ -146,6 +155,7 @@ void DailyBackup::start()
 {
     if (m_copy)
         return;
+    Copies::removeLeftovers(m_dataFolder);
     QString problem;
     if (due())
         problem = prepare();

@@ -32,9 +32,10 @@ QDate dayOfDailyName(const QString &fileName);
 // Returns the names removed.
 QStringList prune(const QString &copiesFolder, const QDate &today, int keep = Kept);
 
-// Removes temporary files that an interrupted copy left behind, once they
-// are old enough that no running copy can still be writing them.
-void removeLeftovers(const QString &copiesFolder, const QDateTime &now = QDateTime::currentDateTime());
+// Removes the temporary files that an interrupted copy or restore left in the
+// data folder and its copies' folder; those that a running copy of the
+// program is still writing stay.
+void removeLeftovers(const QString &dataFolder);
 
 } // namespace Copies
 

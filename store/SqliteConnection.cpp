@@ -6,6 +6,22 @@
 
 #include <sqlite3.h>
 
+int openSqliteFile(const QString &path, sqlite3 **db, int flags, const QByteArray &vfs)
+{
+    *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), db, flags, vfs.isEmpty() ? nullptr : vfs.constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    // A double-quoted name that is no column must be the engine's "no such
+    // column", never a text: otherwise a check of a table's columns passes
+    // a table that lacks them, and an update of such a table compares the
+    // column's name as a text, finds no row and looks like a row changed by
+    // another program.
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return SQLITE_OK;
+}
+
 SqliteConnection::~SqliteConnection()
 {
     disconnect();
@@ -17,22 +33,14 @@ void SqliteConnection::connect()
         return;
     // Read-write without CREATE: a path that vanished must not turn into an
     // empty file that every later start would open as it is.
-    const QByteArray path = m_path.toUtf8();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE,
-                                   m_vfs.isEmpty() ? nullptr : m_vfs.constData());
+    const int rc = openSqliteFile(m_path, &db, SQLITE_OPEN_READWRITE, m_vfs);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
         throw AppError(message);
     }
-    // A double-quoted name that is no column must be the engine's "no such
-    // column", never a text: otherwise an update of a table that lacks a
-    // column compares the column's name as a text, finds no row and looks
-    // like a row changed by another program.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     m_db = db;
 }
 

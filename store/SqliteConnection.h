@@ -5,6 +5,14 @@
 
 struct sqlite3;
 
+// Opens the SQLite file at `path` with the settings every connection of the
+// program uses, whether it edits calc.db, copies it or judges a file: no busy
+// timeout, and double-quoted strings off, so that a double-quoted name that
+// is no column is the engine's "no such column" and never a text. `flags`
+// are sqlite3_open_v2's; `vfs` empty means the default one. Returns the
+// engine's code; `*db` may be set even on failure and must then be closed.
+int openSqliteFile(const QString &path, sqlite3 **db, int flags, const QByteArray &vfs = {});
+
 // The connection to the database file: default settings, autocommit, no
 // busy timeout, UTF-8. A statement that meets another program's lock fails
 // at once.

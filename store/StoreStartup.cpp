@@ -1,5 +1,6 @@
 #include "store/StoreStartup.h"
 
+#include "store/CalcSchemaCheck.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
@@ -103,6 +104,14 @@ void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1, 
 
     ZConnection1.setDatabase(path);
     ZConnection1.connect();
+    // A calc that lacks columns would open with blank fields and every save
+    // pending. A file with no calc at all, or one the engine cannot read,
+    // fails below with the engine's own message.
+    const CalcSchema::TableCheck check = CalcSchema::checkCalcTable(ZConnection1.handle());
+    if (check.verdict == CalcSchema::TableCheck::Verdict::NotOurs)
+        throw AppError(QStringLiteral("O arquivo %1 não é um banco de dados do Programa de Custos: %2. "
+                                      "Uma cópia de segurança pode ser restaurada na janela principal.")
+                           .arg(QDir::toNativeSeparators(path), CalcSchema::notOursDetail(check)));
     ClientDataSet1.setConnection(&ZConnection1);
     ClientDataSet1.setCommandText(QStringLiteral("select * from calc"));
     ClientDataSet1.open();

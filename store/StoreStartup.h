@@ -18,7 +18,9 @@ QString dataFolder();
 // from the program's embedded copy, then connects and opens the record set on
 // "select * from calc". An existing calc.db is opened as it is. Throws
 // AppError: "Erro ao carregar base de dados!" when the seed cannot be
-// written, else the engine's own message. The embedded seed comes from the
+// written, "O arquivo … não é um banco de dados do Programa de Custos: …"
+// when its table calc lacks columns or is a view, else the engine's own
+// message. The embedded seed comes from the
 // seed_resource library, which every program using this must link.
 void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1,
                      const QString &folder = dataFolder());

@@ -154,6 +154,9 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
             btnRestaurarClick();
     });
 
+    // What a copy or a restore killed halfway left goes now; it is never
+    // listed.
+    Copies::removeLeftovers(FDataFolder);
     refresh();
     grdCopias->setFocus();
 }

@@ -107,6 +107,8 @@ private slots:
     void folderThatCannotBeCreated();
     void unusableExistingFile_data();
     void unusableExistingFile();
+    void foreignCalcTable_data();
+    void foreignCalcTable();
     void seedDatabase();
 };
 
@@ -224,11 +226,16 @@ void TestStoreStartup::existingFileIsOpenedAsItIs()
 {
     DataHome home;
     QVERIFY(QDir().mkpath(home.folder()));
-    // Not what the seed would give: 4096-byte pages and rows of its own.
+    // Not what the seed would give: 4096-byte pages, every column but in
+    // another order, case and type, and rows of its own.
     QVERIFY(writeFile(home.db(), QByteArray()));
     exec(home.db(), QStringLiteral("PRAGMA page_size = 4096; CREATE TABLE calc (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-                                   "Fornecedor VARCHAR( 100 ), CotacaoOuro REAL);"
-                                   "INSERT INTO calc VALUES (10, 'Old', 99.5); INSERT INTO calc VALUES (11, 'Older', NULL);"));
+                                   "Fornecedor VARCHAR( 100 ), CotacaoOuro REAL, REFERENCIA TEXT, datacad TEXT, "
+                                   "CotacaoPrata, CotacaoRodio, Milesimo, MaoObra, PesoPeca, PrecoPeca, ValorAdicional, "
+                                   "MargemLucro, CustoOuro, CustoPrata, CustoRodio, VendaOuro, VendaPrata, VendaRodio NUMERIC, "
+                                   "Observacao TEXT);"
+                                   "INSERT INTO calc (Id, Fornecedor, CotacaoOuro) VALUES (10, 'Old', 99.5); "
+                                   "INSERT INTO calc (Id, Fornecedor, CotacaoOuro) VALUES (11, 'Older', NULL);"));
     const QByteArray before = bytesOf(home.db());
 
     Store s;
@@ -324,6 +331,61 @@ void TestStoreStartup::unusableExistingFile()
 
     Store s;
     QCOMPARE(s.start(), message);
+    QVERIFY(!s.ClientDataSet1.active());
+    s.ZConnection1.disconnect();
+    QCOMPARE(bytesOf(home.db()), before);
+}
+
+// A calc that is not the program's: the window must not open it with blank
+// fields and every save pending. A check that selects the columns by
+// double-quoted names lets every refused one here through: the engine took
+// a quoted name that is no column for a text.
+void TestStoreStartup::foreignCalcTable_data()
+{
+    const QString table = QString::fromUtf8(CalcSchema::createTableSql());
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("refusal"); // empty: opened
+    QTest::newRow("one column missing")
+        << QString(table).replace(QStringLiteral("  \"MaoObra\" REAL,\n"), QString())
+        << QStringLiteral("a tabela calc não tem a coluna MaoObra");
+    QTest::newRow("column renamed")
+        << QString(table).replace(QStringLiteral("\"PesoPeca\""), QStringLiteral("\"Peso\""))
+        << QStringLiteral("a tabela calc não tem a coluna PesoPeca");
+    QTest::newRow("two columns missing")
+        << QString(table).replace(QStringLiteral("  \"VendaOuro\" REAL,\n  \"VendaPrata\" REAL,\n"), QString())
+        << QStringLiteral("a tabela calc não tem as colunas VendaOuro, VendaPrata");
+    QTest::newRow("calc a view")
+        << QString(table).replace(QStringLiteral("\"calc\""), QStringLiteral("dados"))
+               + QStringLiteral("; CREATE VIEW calc AS SELECT * FROM dados")
+        << QStringLiteral("calc não é uma tabela");
+    QTest::newRow("an extra column") << QString(table).replace(QStringLiteral("\n)"), QStringLiteral(",\n  Obs TEXT\n)"))
+                                     << QString();
+    QTest::newRow("names in other case") << QString(table).replace(QStringLiteral("\"Milesimo\""), QStringLiteral("MILESIMO"))
+                                         << QString();
+}
+
+void TestStoreStartup::foreignCalcTable()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, refusal);
+    DataHome home;
+    QVERIFY(QDir().mkpath(home.folder()));
+    QVERIFY(writeFile(home.db(), QByteArray()));
+    exec(home.db(), sql + QStringLiteral("; INSERT INTO %1 (Fornecedor) VALUES ('Ourivesaria São João')")
+                              .arg(sql.contains(QLatin1String("VIEW")) ? QStringLiteral("dados") : QStringLiteral("calc")));
+    const QByteArray before = bytesOf(home.db());
+
+    Store s;
+    if (refusal.isEmpty()) {
+        QCOMPARE(s.start(), QString());
+        QCOMPARE(s.ClientDataSet1.recordCount(), 1);
+        QCOMPARE(s.add(QStringLiteral("Fábrica Íris")), 2);
+        QCOMPARE(scalar(home.db(), QStringLiteral("SELECT count(*) FROM calc")).toInt(), 2);
+        return;
+    }
+    QCOMPARE(s.start(), QStringLiteral("O arquivo %1 não é um banco de dados do Programa de Custos: %2. "
+                                       "Uma cópia de segurança pode ser restaurada na janela principal.")
+                            .arg(QDir::toNativeSeparators(home.db()), refusal));
     QVERIFY(!s.ClientDataSet1.active());
     s.ZConnection1.disconnect();
     QCOMPARE(bytesOf(home.db()), before);

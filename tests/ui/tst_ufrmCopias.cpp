@@ -202,6 +202,44 @@ private slots:
         QVERIFY(restaurar->isEnabled());
     }
 
+    // A copy whose calc lacks a column is not offered, and says why; what a
+    // killed copy or restore left goes when the dialog opens.
+    void foreignCopyAndLeftovers()
+    {
+        CalcWindowFixture fx;
+        fx.seed();
+        addRecords(fx, 7);
+        copyAs(fx, QDate(2026, 3, 2));
+        const QString foreign = copies(fx) + Copies::dailyName(QDate(2026, 3, 3));
+        QVERIFY(QFile::copy(fx.databasePath(), foreign));
+        OtherProgram(foreign).exec(QStringLiteral("ALTER TABLE calc DROP COLUMN MargemLucro"));
+        const QString suffix = BackupCopy::temporarySuffix();
+        const QStringList left{copies(fx) + Copies::dailyName(QDate(2026, 3, 4)) + QStringLiteral(".k1") + suffix,
+                               dataFolder() + QStringLiteral("calc.db.k2") + suffix};
+        for (const QString &path : left)
+            QVERIFY(QFile::copy(fx.databasePath(), path));
+
+        TfrmCopias dialog(dataFolder());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const QString &path : left)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("grdCopias"));
+        auto *restaurar = dialog.findChild<QPushButton *>(QStringLiteral("btnRestaurar"));
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(cell(grid, 0, 0), QStringLiteral("03/03/2026"));
+        QCOMPARE(cell(grid, 0, 3), QStringLiteral("Não é do Programa de Custos"));
+        QCOMPARE(grid->item(0, 3)->toolTip(),
+                 QStringLiteral("calc-2026-03-03.db: o arquivo não é um banco de dados do Programa de Custos "
+                                "(a tabela calc não tem a coluna MargemLucro)"));
+        grid->selectRow(0);
+        QVERIFY(!restaurar->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        QVERIFY(fx.messages.isEmpty());
+        QCOMPARE(cell(grid, 1, 3), QStringLiteral("Em ordem"));
+    }
+
     // "Restaurar" names the copy's date and count; "Cancelar" changes
     // nothing, "Restaurar" brings the copy's records back and lists the
     // "before" copy.
