@@ -30,14 +30,20 @@ namespace Restore {
 // rows can be counted. The full check is made before restoring.
 CopyInfo inspect(const QString &path, const QByteArray &vfs = {});
 
-// Every ".db" file of the copies' folder, newest first.
+// Every ".db" file of the copies' folder, newest first; the temporary files
+// of copies ("….parcial") never.
 QList<CopyInfo> listCopies(const QString &copiesFolder, const QByteArray &vfs = {});
 
 // Puts the copy at `copyPath` in the place of calc.db in `dataFolder`:
-// 1. the copy must pass integrity_check and hold table calc;
-// 2. the current calc.db, if any, is copied first to
+// 1. the copy must pass integrity_check and hold table calc with every
+//    column the program reads;
+// 2. calc.db must be free: refused while another program holds a lock on
+//    it; a journal of a crash is rolled back and a write-ahead log folded
+//    in first, and a leftover journal the engine would not play is removed;
+// 3. the current calc.db, if any, is copied first to
 //    copias/antes-de-restaurar-AAAA-MM-DD-hhmmss.db;
-// 3. calc.db is replaced in one rename of a checked temporary file.
+// 4. calc.db is replaced in one rename of a checked temporary file, which
+//    has the replaced calc.db's permissions.
 // Returns the path of the "before" copy (empty when there was no calc.db).
 // Throws AppError with the text for the user; calc.db is then unchanged.
 // Only while no cost window has calc.db open.

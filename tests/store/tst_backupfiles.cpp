@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files around copies and restores, on real files: a file that is not the
 // program's is never listed as sound nor restored; copies are as private as
 // calc.db; what a killed copy left goes at the next opening; and a journal
@@ -9,8 +10,6 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "tests/support/TestDb.h"
-
-#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,9 +244,11 @@ private slots:
                                db.dir() + QStringLiteral("/calc.db.k2") + suffix};
         for (const QString &path : left)
             QVERIFY(QFile::copy(db.path(), path));
-        Platform::FileClaim running;
-        const QString written = copies + Copies::dailyName(Today.addDays(-1)) + QStringLiteral(".k3") + suffix;
-        QVERIFY(running.create(written, db.path()));
+        // Another running copy of the program, halfway through a copy.
+        BackupCopy running(db.path(), copies + QStringLiteral("manual.db"));
+        QCOMPARE(running.step(1), BackupCopy::Status::Running);
+        const QStringList writing = namesIn(copies, QStringLiteral("manual.db.*") + suffix);
+        QCOMPARE(writing.size(), 1);
 
         QCOMPARE(Restore::listCopies(copies).size(), Copies::Kept);
         QCOMPARE(Copies::prune(copies, Today.addDays(-1)), QStringList());
@@ -256,14 +257,13 @@ private slots:
         QCOMPARE(backup.runNow(), QString());
         for (const QString &path : left)
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-        QVERIFY(QFileInfo::exists(written));
+        QVERIFY(QFileInfo::exists(copies + writing.first()));
         // Today's copy came in, the oldest went: thirty copies, no more.
         QCOMPARE(namesIn(copies, QStringLiteral("calc-*.db")).size(), Copies::Kept);
         QVERIFY(!QFileInfo::exists(copies + Copies::dailyName(Today.addDays(-Copies::Kept))));
 
-        running.release();
-        Copies::removeLeftovers(db.dir());
-        QVERIFY(!QFileInfo::exists(written));
+        QCOMPARE(running.step(-1), BackupCopy::Status::Done);
+        QCOMPARE(OtherProgram(copies + QStringLiteral("manual.db")).rowCount(), 5);
     }
 
     // ---- journals at restore
@@ -276,20 +276,25 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("kept"); // the supplier the "before" copy holds
         const QString inUse = Refused.arg(QStringLiteral("o banco de dados está em uso por outro programa"));
-        QTest::newRow("truncate-mode leftover") << QStringLiteral("truncate") << QString();
-        QTest::newRow("persist-mode leftover") << QStringLiteral("persist") << QString();
-        QTest::newRow("empty journal") << QStringLiteral("empty") << QString();
-        QTest::newRow("hot journal of a crash") << QStringLiteral("hot") << QString();
-        QTest::newRow("another program writing") << QStringLiteral("writing") << inUse;
-        QTest::newRow("another program reading") << QStringLiteral("reading") << inUse;
-        QTest::newRow("another program in WAL mode") << QStringLiteral("wal") << inUse;
+        const QString current = QStringLiteral("Atual");
+        QTest::newRow("truncate-mode leftover") << QStringLiteral("truncate") << QString() << current;
+        QTest::newRow("persist-mode leftover") << QStringLiteral("persist") << QString() << current;
+        QTest::newRow("empty journal") << QStringLiteral("empty") << QString() << current;
+        QTest::newRow("hot journal of a crash") << QStringLiteral("hot") << QString() << current;
+        QTest::newRow("write-ahead log of a crash") << QStringLiteral("walcrash") << QString()
+                                                    << QStringLiteral("No log");
+        QTest::newRow("another program writing") << QStringLiteral("writing") << inUse << QString();
+        QTest::newRow("another program reading") << QStringLiteral("reading") << inUse << QString();
+        QTest::newRow("another program in WAL mode") << QStringLiteral("wal") << inUse << QString();
     }
 
     void journalAtRestore()
     {
         QFETCH(QString, situation);
         QFETCH(QString, refusal);
+        QFETCH(QString, kept);
         TestDb db;
         addRows(db, 40, QStringLiteral("Cópia"));
         DailyBackup backup(db.dir(), Today);
@@ -315,6 +320,17 @@ private slots:
             other.exec(QStringLiteral("COMMIT"));
             other.closeOther();
             QVERIFY(writeFile(journal, hot));
+        } else if (situation == QLatin1String("walcrash")) {
+            // A program in WAL mode that ended without folding its log in:
+            // the committed change is only in the log.
+            other.exec(QStringLiteral("PRAGMA journal_mode = WAL; UPDATE calc SET Fornecedor = 'No log';"));
+            const QByteArray file = bytesOf(db.path());
+            const QByteArray log = bytesOf(db.path() + QStringLiteral("-wal"));
+            QVERIFY(log.size() > 1024);
+            other.closeOther();
+            QVERIFY(writeFile(db.path(), file));
+            QVERIFY(writeFile(db.path() + QStringLiteral("-wal"), log));
+            QFile::remove(db.path() + QStringLiteral("-shm"));
         } else if (situation == QLatin1String("writing")) {
             other.exec(QStringLiteral("BEGIN IMMEDIATE; UPDATE calc SET PesoPeca = 1;"));
         } else if (situation == QLatin1String("reading")) {
@@ -337,7 +353,8 @@ private slots:
             return;
         }
         QCOMPARE(supplierIn(db.path()), QStringLiteral("Cópia"));
-        QCOMPARE(supplierIn(before), QStringLiteral("Atual"));
+        QCOMPARE(supplierIn(before), kept);
+        QVERIFY(!QFileInfo::exists(db.path() + QStringLiteral("-wal")));
         QCOMPARE(OtherProgram(before).integrityCheck(), QStringLiteral("ok"));
         // Nothing is left that the engine could play into the restored file.
         QVERIFY(!QFileInfo::exists(journal));
