@@ -9,6 +9,7 @@
 #include "store/DailyBackup.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
+#include "tests/support/FaultVfs.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
@@ -69,6 +70,20 @@ QString supplierIn(const QString &path)
     return db.scalar(QStringLiteral("SELECT group_concat(DISTINCT Fornecedor) FROM calc")).toString();
 }
 
+// A crash in the middle of a write: calc.db already has the change, the
+// journal beside it still the records from before.
+void leaveHotJournal(const QString &database, const QString &change)
+{
+    const QString journal = database + QStringLiteral("-journal");
+    OtherProgram other(database);
+    other.exec(QStringLiteral("PRAGMA synchronous = OFF; BEGIN; %1;").arg(change));
+    const QByteArray hot = bytesOf(journal);
+    QVERIFY(hot.size() > 512 && hot.at(0) != 0);
+    other.exec(QStringLiteral("COMMIT"));
+    other.closeOther();
+    QVERIFY(writeFile(journal, hot));
+}
+
 #ifdef Q_OS_LINUX
 int modeOf(const QString &path)
 {
@@ -90,6 +105,8 @@ class TestBackupFiles : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { FaultVfs::clear(); }
+
     // ---- what is not ours is refused
 
     // The old check selected the columns by double-quoted names, which the
@@ -312,14 +329,7 @@ private slots:
         } else if (situation == QLatin1String("empty")) {
             QVERIFY(writeFile(journal, QByteArray()));
         } else if (situation == QLatin1String("hot")) {
-            // A crash in the middle of a write: calc.db already has the
-            // change, the journal still the records before it.
-            other.exec(QStringLiteral("PRAGMA synchronous = OFF; BEGIN; UPDATE calc SET Fornecedor = 'Meio gravado';"));
-            const QByteArray hot = bytesOf(journal);
-            QVERIFY(hot.size() > 512 && hot.at(0) != 0);
-            other.exec(QStringLiteral("COMMIT"));
-            other.closeOther();
-            QVERIFY(writeFile(journal, hot));
+            leaveHotJournal(db.path(), QStringLiteral("UPDATE calc SET Fornecedor = 'Meio gravado'"));
         } else if (situation == QLatin1String("walcrash")) {
             // A program in WAL mode that ended without folding its log in:
             // the committed change is only in the log.
@@ -359,6 +369,31 @@ private slots:
         // Nothing is left that the engine could play into the restored file.
         QVERIFY(!QFileInfo::exists(journal));
         QCOMPARE(OtherProgram(db.path()).integrityCheck(), QStringLiteral("ok"));
+    }
+
+    // A hot journal the engine cannot roll back (the disk refuses the
+    // writes) would be played into the restored file: refused, and the
+    // journal stays, so that calc.db's rollback can still be finished.
+    void hotJournalThatCannotBeRolledBack()
+    {
+        TestDb db;
+        addRows(db, 40, QStringLiteral("Cópia"));
+        DailyBackup backup(db.dir(), Today);
+        QCOMPARE(backup.runNow(), QString());
+        db.closeOther();
+        leaveHotJournal(db.path(), QStringLiteral("UPDATE calc SET Fornecedor = 'Meio gravado'"));
+        const QByteArray journal = bytesOf(db.path() + QStringLiteral("-journal"));
+
+        FaultVfs::failWrites(SQLITE_IOERR_WRITE, FaultVfs::MainDb);
+        const QString message = messageOf(
+            [&] { Restore::restoreCopy(backup.todaysCopy(), db.dir(), QDateTime::currentDateTime(), FaultVfs::name()); });
+        FaultVfs::clear();
+        QCOMPARE(message, Refused.arg(QStringLiteral("o banco de dados atual tem uma gravação interrompida que não "
+                                                     "pôde ser desfeita")));
+        QCOMPARE(bytesOf(db.path() + QStringLiteral("-journal")), journal);
+        QCOMPARE(namesIn(Copies::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
+        // Once the disk takes writes again, the engine rolls it back.
+        QCOMPARE(supplierIn(db.path()), QStringLiteral("Cópia"));
     }
 };
 
