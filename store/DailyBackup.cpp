@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -80,9 +81,11 @@ void removeLeftovers(const QString &dataFolder)
     QString data = dataFolder;
     if (!data.endsWith(QLatin1Char('/')) && !data.endsWith(QLatin1Char('\\')))
         data += QLatin1Char('/');
-    const QStringList patterns{QStringLiteral("*") + BackupCopy::temporarySuffix()};
-    for (const QString &place : {data, folder(data)}) {
-        const QFileInfoList files = QDir(place).entryInfoList(patterns, QDir::Files | QDir::Hidden);
+    const QString suffix = BackupCopy::temporarySuffix();
+    const std::pair<QString, QString> places[] = {{data, QStringLiteral("calc.db.*") + suffix},
+                                                  {folder(data), QStringLiteral("*") + suffix}};
+    for (const auto &[place, pattern] : places) {
+        const QFileInfoList files = QDir(place).entryInfoList({pattern}, QDir::Files | QDir::Hidden);
         for (const QFileInfo &file : files)
             Platform::removeUnclaimed(file.absoluteFilePath());
     }

@@ -61,10 +61,11 @@ public:
     // True when today's copy does not exist yet.
     bool due() const;
 
-    // Starts the copy if due; the steps then run from the event loop.
-    // finished() follows in any case, also when nothing was due.
+    // Clears what killed copies and restores left, then starts the copy if
+    // due; the steps then run from the event loop. finished() follows in
+    // any case, also when nothing was due.
     void start();
-    // Makes the copy if due, at once. Returns the empty string when today's
+    // Clears leftovers as start() does and makes the copy if due, at once. Returns the empty string when today's
     // copy exists afterwards, else why it could not be made.
     QString runNow();
     bool running() const { return m_copy != nullptr; }
