@@ -13,6 +13,7 @@
 #include "ui/PendingChangesDialog.h"
 #include "ui/WriteFailureText.h"
 #include "ui/ufrmConsultaCalc.h"
+#include "widgets/CaptionWidth.h"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ TfrmCalc::TfrmCalc(QWidget *parent)
         lblCopia->start(dataFolder());
     updateCommands();
     updatePendingLine();
+    CaptionWidth::keepWhole(*this);
 }
 
 TfrmCalc::~TfrmCalc()

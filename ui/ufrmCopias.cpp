@@ -6,6 +6,7 @@
 #include "ui/FailureHandler.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "widgets/CaptionWidth.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -103,6 +104,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     lblPasta = new QLabel(this);
     lblPasta->setObjectName(QStringLiteral("lblPasta"));
     lblPasta->setWordWrap(true);
+    lblPasta->setTextFormat(Qt::PlainText);   // it names a folder
     lblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPasta->setText(QStringLiteral("Uma cópia do banco de dados é feita por dia, ao abrir o Cálculo de Custos, "
                                      "e as 30 últimas são guardadas em:\n%1")
@@ -154,6 +156,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
             btnRestaurarClick();
     });
 
+    CaptionWidth::keepWhole(*this);
     refresh();
     grdCopias->setFocus();
 }
