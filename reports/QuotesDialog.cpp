@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,7 +118,10 @@ QuotesDialog::QuotesDialog(const TodayQuotes &start, QWidget *parent, const Form
     const QString captions[] = {QStringLiteral("Ouro:"), QStringLiteral("Prata:"), QStringLiteral("Ródio:")};
     MoneyEdit *const editors[] = {m_ouro, m_prata, m_rodio};
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    else
+        small.setPixelSize(std::max(1, int(std::lround(small.pixelSize() * 0.9))));
     const QFontMetrics smallMetrics(small);
     for (int i = 0; i < 3; ++i) {
         auto *why = new QLabel(this);
@@ -184,7 +188,9 @@ QString QuotesDialog::reason(MoneyEdit::Problem problem, const FormatSettings &f
     case MoneyEdit::Problem::BelowMinimum:
         return QStringLiteral("A cotação não pode ser negativa.");
     case MoneyEdit::Problem::AboveMaximum:
-        return QStringLiteral("Valor alto demais: o máximo é %1 por grama.").arg(Format::money(MaximumQuote, fs, 2));
+        // The amount is not split between lines.
+        return QStringLiteral("Valor alto demais: o máximo é %1 por grama.")
+            .arg(Format::money(MaximumQuote, fs, 2).replace(QLatin1Char(' '), QChar(0x00a0)));
     }
     return {};
 }

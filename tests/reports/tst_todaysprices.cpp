@@ -391,7 +391,7 @@ void TestTodaysPrices::dialogSaysWhyOkIsOff_data()
     const QString empty = QStringLiteral("Digite um valor, por exemplo 690,00.");
     const QString invalid = QStringLiteral("Valor inválido: digite só o número, por exemplo 690,00.");
     const QString negative = QStringLiteral("A cotação não pode ser negativa.");
-    const QString tooHigh = QStringLiteral("Valor alto demais: o máximo é R$ 1.000.000,00 por grama.");
+    const QString tooHigh = QStringLiteral("Valor alto demais: o máximo é R$\u00a01.000.000,00 por grama.");
     QTest::newRow("a quote") << "8,93" << true << none;
     QTest::newRow("money form") << "R$ 1.543,21" << true << none;
     QTest::newRow("zero") << "0" << true << none;
