@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -182,8 +183,10 @@ void TfrmCopias::refresh()
                                             kindText(copy.kind), conditionText(copy.condition)};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
-            item->setToolTip(copy.restorable() ? copy.fileName
-                                               : QStringLiteral("%1: %2").arg(copy.fileName, copy.problem));
+            // Any file in the folder may be listed; its name is not markup.
+            item->setToolTip(Qt::convertFromPlainText(
+                copy.restorable() ? copy.fileName : QStringLiteral("%1: %2").arg(copy.fileName, copy.problem),
+                Qt::WhiteSpaceNoWrap));
             if (column == ColRegistros)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (!copy.restorable())
