@@ -105,6 +105,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
                                          "Custos e preços de venda de joias\n"
                                          "em ouro, prata e ródio\n"
                                          "Versão " PC_VERSION "\n"
+                                         "Licença GPL-3.0-or-later\n"
                                          "Dados guardados só neste computador"),
                           this);
 
@@ -151,7 +152,8 @@ void TfrmPrincipal::placeAnchored()
     Image1->setGeometry(447 + dx, 16, 220, 170);
     Label1->setGeometry(440 + dx, 192, 234, 72);
     Image3->setGeometry(16, 308 + dy, 220, 162);
-    Label2->setGeometry(31, 476 + dy, 191, 60);
+    // Six lines, as tall as Label1's six.
+    Label2->setGeometry(31, 476 + dy, 191, 72);
     Image2->setGeometry(447 + dx, 300 + dy, 220, 170);
     Label3->setGeometry(419 + dx, 476 + dy, 277, 60);
 }

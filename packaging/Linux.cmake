@@ -70,7 +70,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tavrelun.com.br/programa-de-custos/")
 # The synopsis is the summary above; this is the long text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "O Programa de Custos calcula o custo de uma joia acabada e o seu preço de
 venda em três variantes: ouro, prata e ródio. Guarda fornecedor, referência,

@@ -2,6 +2,7 @@
 
 #include "reports/PagePainter.h"
 #include "reports/PageProducer.h"
+#include "widgets/CaptionWidth.h"
 
 #include <QMessageBox>
 #include <QPainter>
@@ -37,6 +38,7 @@ bool printPages(PageProducer &producer, QPrinter &printer, int from, int to, QWi
     QProgressDialog progress(parent);
     progress.setObjectName(QStringLiteral("dlgProgress"));
     progress.setWindowTitle(QStringLiteral("Imprimindo"));
+    CaptionWidth::keepWhole(progress);
     progress.setCancelButtonText(QStringLiteral("Cancelar"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setRange(0, total);

@@ -6,6 +6,7 @@
 #include "reports/PreviewPageView.h"
 #include "reports/QuotesDialog.h"
 #include "reports/ReportPipeline.h"
+#include "widgets/CaptionWidth.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
@@ -170,6 +171,7 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     layout->addWidget(m_toolbar);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_status);
+    CaptionWidth::keepWhole(*this);
 
     connect(btnPrint, &QToolButton::clicked, this, &PrintPreview::print);
     connect(btnSavePdf, &QToolButton::clicked, this, &PrintPreview::savePdfAs);
@@ -423,7 +425,9 @@ bool PrintPreview::findNext()
     m_foundPage = hitPage;
     m_foundItem = hitItem;
     if (hitPage == 0) {
-        m_status->setText(QStringLiteral("Texto não encontrado: \"%1\".").arg(text));
+        // The status line is rich text (its "Abrir pasta" link); what was
+        // typed is shown as typed.
+        m_status->setText(QStringLiteral("Texto não encontrado: \"%1\".").arg(text.toHtmlEscaped()));
         showPage();
         return false;
     }
@@ -615,6 +619,7 @@ bool PrintPreview::savePdf(const QString &path)
     QProgressDialog progress(this);
     progress.setObjectName(QStringLiteral("dlgProgress"));
     progress.setWindowTitle(QStringLiteral("Salvando como PDF"));
+    CaptionWidth::keepWhole(progress);
     progress.setCancelButtonText(QStringLiteral("Cancelar"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setRange(0, pageCount());

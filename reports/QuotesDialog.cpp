@@ -1,16 +1,24 @@
 #include "reports/QuotesDialog.h"
 
+#include "widgets/CaptionWidth.h"
+
 #include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 MoneyEdit::MoneyEdit(QWidget *parent, const FormatSettings &fs)
-    : QLineEdit(parent), m_fs(fs)
+    : QLineEdit(parent)
+    , m_fs(fs)
+    , m_minimum(-std::numeric_limits<double>::infinity())
+    , m_maximum(std::numeric_limits<double>::infinity())
 {
     setAlignment(Qt::AlignRight);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -30,7 +38,27 @@ std::optional<double> MoneyEdit::parse(const QString &text, const FormatSettings
     const std::optional<double> v = Format::parseNumber(plain, fs);
     if (!v || !std::isfinite(*v))
         return std::nullopt;
+    if (*v == 0)
+        return 0.0;   // "-0" is no negative amount
     return v;
+}
+
+void MoneyEdit::setRange(double minimum, double maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    emit valueChanged();
+}
+
+MoneyEdit::Problem MoneyEdit::problem() const
+{
+    if (!m_value)
+        return text().trimmed().isEmpty() ? Problem::Empty : Problem::NotANumber;
+    if (*m_value < m_minimum)
+        return Problem::BelowMinimum;
+    if (*m_value > m_maximum)
+        return Problem::AboveMaximum;
+    return Problem::None;
 }
 
 void MoneyEdit::setValue(std::optional<double> value)
@@ -58,13 +86,13 @@ void MoneyEdit::focusInEvent(QFocusEvent *event)
 void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    // A text that is no amount stays as typed, and OK stays off.
-    if (event->reason() != Qt::PopupFocusReason && parse(text(), m_fs))
+    // A text that is not taken stays as typed, and OK stays off.
+    if (event->reason() != Qt::PopupFocusReason && acceptable())
         showValue(false);
 }
 
 QuotesDialog::QuotesDialog(const TodayQuotes &start, QWidget *parent, const FormatSettings &fs)
-    : QDialog(parent), m_date(QDate::currentDate())
+    : QDialog(parent), m_date(QDate::currentDate()), m_fs(fs)
 {
     setObjectName(QStringLiteral("dlgCotacoesDoDia"));
     setWindowTitle(QStringLiteral("Cotações do dia"));
@@ -84,9 +112,33 @@ QuotesDialog::QuotesDialog(const TodayQuotes &start, QWidget *parent, const Form
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Data:"), date);
-    form->addRow(QStringLiteral("Ouro:"), m_ouro);
-    form->addRow(QStringLiteral("Prata:"), m_prata);
-    form->addRow(QStringLiteral("Ródio:"), m_rodio);
+    // Beside each editor, why OK stays off. Its room is kept while it is
+    // empty, so the dialog does not jump as the user types.
+    static const char *const reasonNames[] = {"lblMotivoOuro", "lblMotivoPrata", "lblMotivoRodio"};
+    const QString captions[] = {QStringLiteral("Ouro:"), QStringLiteral("Prata:"), QStringLiteral("Ródio:")};
+    MoneyEdit *const editors[] = {m_ouro, m_prata, m_rodio};
+    QFont small = font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    else
+        small.setPixelSize(std::max(1, int(std::lround(small.pixelSize() * 0.9))));
+    const QFontMetrics smallMetrics(small);
+    for (int i = 0; i < 3; ++i) {
+        auto *why = new QLabel(this);
+        why->setObjectName(QLatin1String(reasonNames[i]));
+        why->setTextFormat(Qt::PlainText);
+        why->setFont(small);
+        why->setWordWrap(true);
+        why->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        why->setStyleSheet(QStringLiteral("color: #a02010;"));
+        why->setFixedWidth(smallMetrics.horizontalAdvance(reason(MoneyEdit::Problem::Empty, fs)) + 8);
+        why->setMinimumHeight(2 * smallMetrics.lineSpacing());
+        m_reasons[i] = why;
+        auto *row = new QHBoxLayout;
+        row->addWidget(editors[i]);
+        row->addWidget(why);
+        form->addRow(captions[i], row);
+    }
 
     auto *buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -102,10 +154,14 @@ QuotesDialog::QuotesDialog(const TodayQuotes &start, QWidget *parent, const Form
     layout->addWidget(buttons);
 
     for (MoneyEdit *e : {m_ouro, m_prata, m_rodio}) {
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("R$ 000.000,00")) + 16);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("R$ 1.000.000,00")) + 16);
+        // Nothing in a quote is negative; a price list shows no figure
+        // worked out from an absurd one.
+        e->setRange(0, MaximumQuote);
         connect(e, &MoneyEdit::valueChanged, this, &QuotesDialog::updateOk);
     }
     updateOk();
+    CaptionWidth::keepWhole(*this);
     m_ouro->setFocus();
 }
 
@@ -119,7 +175,34 @@ TodayQuotes QuotesDialog::quotes() const
     return q;
 }
 
+QString QuotesDialog::reason(MoneyEdit::Problem problem, const FormatSettings &fs)
+{
+    const QString example = QStringLiteral("690") + fs.decimalSeparator + QStringLiteral("00");
+    switch (problem) {
+    case MoneyEdit::Problem::None:
+        break;
+    case MoneyEdit::Problem::Empty:
+        return QStringLiteral("Digite um valor, por exemplo %1.").arg(example);
+    case MoneyEdit::Problem::NotANumber:
+        return QStringLiteral("Valor inválido: digite só o número, por exemplo %1.").arg(example);
+    case MoneyEdit::Problem::BelowMinimum:
+        return QStringLiteral("A cotação não pode ser negativa.");
+    case MoneyEdit::Problem::AboveMaximum:
+        // The amount is not split between lines.
+        return QStringLiteral("Valor alto demais: o máximo é %1 por grama.")
+            .arg(Format::money(MaximumQuote, fs, 2).replace(QLatin1Char(' '), QChar(0x00a0)));
+    }
+    return {};
+}
+
 void QuotesDialog::updateOk()
 {
-    m_ok->setEnabled(m_ouro->hasValue() && m_prata->hasValue() && m_rodio->hasValue());
+    bool all = true;
+    const MoneyEdit *const editors[] = {m_ouro, m_prata, m_rodio};
+    for (int i = 0; i < 3; ++i) {
+        const QString why = reason(editors[i]->problem(), m_fs);
+        m_reasons[i]->setText(why);
+        all = all && why.isEmpty();
+    }
+    m_ok->setEnabled(all);
 }

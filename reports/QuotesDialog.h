@@ -28,6 +28,12 @@ public:
     // currency symbol and digit grouping as the money form shows them.
     static std::optional<double> parse(const QString &text, const FormatSettings &fs);
 
+    // Amounts outside [minimum, maximum] are read but not accepted.
+    void setRange(double minimum, double maximum);
+    enum class Problem { None, Empty, NotANumber, BelowMinimum, AboveMaximum };
+    Problem problem() const;
+    bool acceptable() const { return problem() == Problem::None; }
+
 signals:
     void valueChanged();
 
@@ -40,6 +46,8 @@ private:
 
     FormatSettings m_fs;
     std::optional<double> m_value;
+    double m_minimum;
+    double m_maximum;
 };
 
 // "Cotações do dia": the three quotes a price list is worked out with, and
@@ -51,15 +59,25 @@ public:
                  const FormatSettings &fs = FormatSettings::global());
 
     // The quotes typed, dated today; only meaningful once every editor holds
-    // an amount (OK is enabled only then).
+    // an acceptable amount (OK is enabled only then).
     TodayQuotes quotes() const;
+
+    // A quote per gram beyond this is a typing slip: prices worked out from
+    // it would not fit the listing.
+    static constexpr double MaximumQuote = 1000000;
+
+    // Why an editor's text is not taken, for the line beside it; empty when
+    // it is.
+    static QString reason(MoneyEdit::Problem problem, const FormatSettings &fs);
 
 private:
     void updateOk();
 
     QDate m_date;
+    FormatSettings m_fs;
     MoneyEdit *m_ouro = nullptr;
     MoneyEdit *m_prata = nullptr;
     MoneyEdit *m_rodio = nullptr;
+    QLabel *m_reasons[3] = {};
     QPushButton *m_ok = nullptr;
 };

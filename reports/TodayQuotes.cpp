@@ -1,7 +1,15 @@
 #include "reports/TodayQuotes.h"
 
 #include "costing/Calculation.h"
+#include "reports/PagePainter.h"
 #include "store/CostRecord.h"
+
+#include <QFont>
+#include <QRawFont>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -10,6 +18,31 @@ namespace {
 constexpr Micrometres LineHeight = 5292;
 constexpr Micrometres LineTop = 1058;
 constexpr Micrometres LineTextHeight = 3528;
+constexpr Micrometres LineIndent = 1323;
+constexpr double LinePointSize = 8;
+constexpr double MicrometresPerPoint = 25400.0 / 72.0;
+
+// The width of a text in a face at a point size on paper, from the face's
+// design advances as the page painter lays it out.
+double textWidth(const QString &text, const FontSpec &spec)
+{
+    constexpr int EmPixels = 1000;
+    QFont font(PagePainter::family(spec.face));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(spec.bold);
+    font.setPixelSize(EmPixels);
+    font.setKerning(false);
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return 0;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    std::vector<QPointF> advances(size_t(glyphs.size()));
+    raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), QRawFont::UseDesignMetrics);
+    double em = 0;
+    for (const QPointF &a : advances)
+        em += a.x();
+    return em / EmPixels * spec.pointSize * MicrometresPerPoint;
+}
 
 std::optional<TodayQuotes> &memory()
 {
@@ -50,9 +83,15 @@ ReportDefinition withQuotesLine(const ReportDefinition &listing, const QString &
         for (ReportElement &e : band.elements)
             e.box.translate(0, LineHeight);
         band.height += LineHeight;
-        const FontSpec font{QStringLiteral("ARIAL"), 8, false};
-        band.elements.prepend(ReportElement::staticText(
-            line, QRect(1323, LineTop, def.page.printableWidth() - 2 * 1323, LineTextHeight), font));
+        // The line is never cut at the page's edge: one too long for the
+        // row (large quotes, a long date) is set smaller until it fits.
+        const Micrometres width = def.page.printableWidth() - 2 * LineIndent;
+        FontSpec font{QStringLiteral("ARIAL"), LinePointSize, false};
+        const double natural = textWidth(line, font);
+        if (natural > width)
+            font.pointSize = std::floor(LinePointSize * width / natural * 10) / 10;
+        band.elements.prepend(
+            ReportElement::staticText(line, QRect(LineIndent, LineTop, width, LineTextHeight), font));
         break;
     }
     return def;

@@ -44,6 +44,15 @@ grep -qx "Icon=$id" "$share/applications/$id.desktop" || fail "desktop entry nam
 version="$(dpkg-deb -f "$deb" Version)"
 grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml" ||
   fail "metadata's release is not the package's version $version"
+# One licence, named alike in the metadata and the copyright file; and no
+# web page promised, since there is none to show.
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$share/metainfo/$id.metainfo.xml" ||
+  fail "the metadata does not name the licence GPL-3.0-or-later"
+grep -qx "License: GPL-3+" "$share/doc/$pkg/copyright" || fail "the copyright file does not name GPL-3+"
+grep -q "/usr/share/common-licenses/GPL-3" "$share/doc/$pkg/copyright" ||
+  fail "the copyright file does not point to the licence's text"
+! grep -Eq "<url|<screenshot" "$share/metainfo/$id.metainfo.xml" || fail "the metadata names a web page"
+[ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "the package names a home page"
 dpkg-deb -f "$deb" Depends | grep -q "fonts-liberation" || fail "Depends lacks the fonts"
 dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "Depends lacks the computed libraries"
 

@@ -3,12 +3,15 @@
 #include "store/DailyBackup.h"
 
 #include <QDir>
+#include <QTextDocument>
 
 BackupStatus::BackupStatus(QWidget *parent)
     : QLabel(parent)
 {
     setObjectName(QStringLiteral("lblCopia"));
     setWordWrap(true);
+    // The reason may quote a path or the system's words; none of it is markup.
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hide();
 }
@@ -31,8 +34,11 @@ void BackupStatus::start(const QString &dataFolder, const QDate &today)
 void BackupStatus::DailyBackupFinished(const QString &problem)
 {
     setText(problem.isEmpty() ? QString() : failureText(problem));
+    // A tool tip takes markup when it looks like some; the folder's name
+    // is shown as it is.
     setToolTip(problem.isEmpty() ? QString()
-                                 : QStringLiteral("Pasta das cópias: %1")
-                                       .arg(QDir::toNativeSeparators(FBackup->copiesFolder())));
+                                 : Qt::convertFromPlainText(QStringLiteral("Pasta das cópias: %1")
+                                                                .arg(QDir::toNativeSeparators(FBackup->copiesFolder())),
+                                                            Qt::WhiteSpaceNoWrap));
     setVisible(!problem.isEmpty());
 }

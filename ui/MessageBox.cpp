@@ -1,9 +1,9 @@
 #include "ui/MessageBox.h"
 
+#include "widgets/CaptionWidth.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,21 +32,6 @@ QMessageBox::Icon toQt(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-// A box sizes itself to its text; a short text would leave the caption cut
-// in the title bar ("Pro...tos"). Room for the caption and the title bar's
-// buttons keeps it whole.
-void keepCaptionWhole(QMessageBox &box)
-{
-    auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    if (!grid)
-        return;
-    QFont titleFont = QApplication::font();
-    titleFont.setBold(true);
-    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 140;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
-}
-
 } // namespace
 
 namespace MessageBox {
@@ -62,6 +47,9 @@ int show(const MessageRequest &request)
         return hook()(request);
 
     QMessageBox box(toQt(request.icon), request.title, request.text, QMessageBox::NoButton, request.parent);
+    // Texts carry what users typed (a supplier, a reference); none of it is
+    // markup.
+    box.setTextFormat(Qt::PlainText);
     const QStringList buttons = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     std::vector<QPushButton *> made;
     for (const QString &caption : buttons)
@@ -72,7 +60,8 @@ int show(const MessageRequest &request)
         box.setEscapeButton(made[size_t(request.escapeButton)]);
     else if (made.size() == 1)
         box.setEscapeButton(made.front());
-    keepCaptionWhole(box);
+    // A short text would leave the caption cut in the title bar ("Pro...tos").
+    CaptionWidth::keepWhole(box);
     box.exec();
     for (size_t i = 0; i < made.size(); ++i) {
         if (box.clickedButton() == made[i])

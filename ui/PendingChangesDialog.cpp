@@ -4,6 +4,7 @@
 #include "ui/FailureHandler.h"
 #include "ui/MessageBox.h"
 #include "ui/WriteFailureText.h"
+#include "widgets/CaptionWidth.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -44,6 +45,7 @@ PendingChangesDialog::PendingChangesDialog(RecordSet *records, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstPendentes, &QListWidget::currentRowChanged, this,
             [this](int row) { btnDescartar->setEnabled(row >= 0); });
+    CaptionWidth::keepWhole(*this);
     fill();
 }
 

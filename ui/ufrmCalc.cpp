@@ -6,6 +6,7 @@
 #include "ui/BackupStatus.h"
 #include "ui/DateEdit.h"
 #include "ui/FailureHandler.h"
+#include "ui/LinkLabel.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/NumberEdit.h"
@@ -13,6 +14,7 @@
 #include "ui/PendingChangesDialog.h"
 #include "ui/WriteFailureText.h"
 #include "ui/ufrmConsultaCalc.h"
+#include "widgets/CaptionWidth.h"
 
 #include <algorithm>
 
@@ -79,6 +81,7 @@ TfrmCalc::TfrmCalc(QWidget *parent)
         lblCopia->start(dataFolder());
     updateCommands();
     updatePendingLine();
+    CaptionWidth::keepWhole(*this);
 }
 
 TfrmCalc::~TfrmCalc()
@@ -98,14 +101,16 @@ QString TfrmCalc::GetSpecialFolderPath(int Folder) const
 QAction *TfrmCalc::makeCommand(const char *name, const QString &caption, const QKeySequence &shortcut,
                                const char *picture)
 {
-    auto *action = new QAction(Look::icon(QLatin1String(picture)), caption, this);
+    auto *action = new QAction(picture ? Look::icon(QLatin1String(picture)) : QIcon(), caption, this);
     action->setObjectName(QLatin1String(name));
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setToolTip(hintWithShortcut(caption, shortcut));
     action->setStatusTip(caption);
     addAction(action);
-    ActionList1.append(action);
+    // Commands with a picture have a button on the toolbar.
+    if (picture)
+        ActionList1.append(action);
     return action;
 }
 
@@ -260,15 +265,13 @@ void TfrmCalc::buildGroups()
         editor->installEventFilter(this);
 
     // Changes that could not be written stay visible until they land.
-    lblPendentes = new QLabel(this);
+    lblPendentes = new LinkLabel(this);
     lblPendentes->setObjectName(QStringLiteral("lblPendentes"));
     lblPendentes->setFont(Look::verdana(SmallFont, true));
     lblPendentes->setWordWrap(true);
     lblPendentes->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblPendentes->setGeometry(367, 485, 242, 42);
-    lblPendentes->setTextFormat(Qt::RichText);
-    lblPendentes->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    lblPendentes->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches its two links after the last editor.
     connect(lblPendentes, &QLabel::linkActivated, this, [this](const QString &link) {
         if (link == QLatin1String("retry"))
             retryPending();
@@ -276,6 +279,18 @@ void TfrmCalc::buildGroups()
             showPending();
     });
     lblPendentes->hide();
+
+    // The same two from anywhere in the window. Ctrl+Shift with the first
+    // letter of each, like "Listagem" (Ctrl+Shift+P): no command of the
+    // window and no key of the editors uses them.
+    actTentarNovamente = makeCommand("actTentarNovamente", QStringLiteral("Tentar novamente"),
+                                     QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T), nullptr);
+    actVerPendentes = makeCommand("actVerPendentes", QStringLiteral("Ver pendentes…"),
+                                  QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V), nullptr);
+    lblPendentes->setLinkToolTip(QStringLiteral("retry"), actTentarNovamente->toolTip());
+    lblPendentes->setLinkToolTip(QStringLiteral("list"), actVerPendentes->toolTip());
+    connect(actTentarNovamente, &QAction::triggered, this, &TfrmCalc::retryPending);
+    connect(actVerPendentes, &QAction::triggered, this, &TfrmCalc::showPending);
 }
 
 void TfrmCalc::wireRecordSet()
@@ -413,6 +428,8 @@ void TfrmCalc::updatePendingLine()
                                             .arg(WriteFailureText::pendingLine(pending).toHtmlEscaped())
                                       : QString());
     lblPendentes->setVisible(pending > 0);
+    actTentarNovamente->setEnabled(pending > 0);
+    actVerPendentes->setEnabled(pending > 0);
 }
 
 bool TfrmCalc::confirmClose()
@@ -484,7 +501,8 @@ bool TfrmCalc::eventFilter(QObject *watched, QEvent *event)
         // leaves it to the editor.
         auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-        for (QAction *action : std::as_const(ActionList1)) {
+        const QList<QAction *> commands = actions();
+        for (QAction *action : commands) {
             if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 key->ignore();
                 return true;

@@ -14,6 +14,7 @@
 
 class BackupStatus;
 class DateEdit;
+class LinkLabel;
 class NumberEdit;
 class QAction;
 class QGroupBox;
@@ -64,6 +65,9 @@ private:
     QAction *actPrintOne = nullptr;
     QAction *actFechar = nullptr;
     QList<QAction *> ActionList1;
+    // The pending line's two links as commands with keys.
+    QAction *actTentarNovamente = nullptr;
+    QAction *actVerPendentes = nullptr;
     QList<QToolButton *> FButtons;
 
     // Groups and editors.
@@ -90,7 +94,7 @@ private:
     NumberEdit *edtPrecoOuro = nullptr;
     NumberEdit *edtPrecoPrata = nullptr;
     NumberEdit *edtPrecoRodio = nullptr;
-    QLabel *lblPendentes = nullptr;
+    LinkLabel *lblPendentes = nullptr;
     BackupStatus *lblCopia = nullptr;
 
     QList<WriteFailure> FLastFailures;

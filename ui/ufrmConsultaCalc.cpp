@@ -7,6 +7,7 @@
 #include "ui/RecordGrid.h"
 #include "ui/RecordGridModel.h"
 #include "ui/SearchEdit.h"
+#include "widgets/CaptionWidth.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -84,6 +85,7 @@ TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
     connect(JvDBSearchEdit1, &SearchEdit::recordFound, this,
             [this] { DBGrid1->scrollToCurrent(QAbstractItemView::PositionAtCenter); });
 
+    CaptionWidth::keepWhole(*this);
     btnOk->setFocus();
 }
 

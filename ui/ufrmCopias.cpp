@@ -6,6 +6,7 @@
 #include "ui/FailureHandler.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "widgets/CaptionWidth.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -103,6 +105,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     lblPasta = new QLabel(this);
     lblPasta->setObjectName(QStringLiteral("lblPasta"));
     lblPasta->setWordWrap(true);
+    lblPasta->setTextFormat(Qt::PlainText);   // it names a folder
     lblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPasta->setText(QStringLiteral("Uma cópia do banco de dados é feita por dia, ao abrir o Cálculo de Custos, "
                                      "e as 30 últimas são guardadas em:\n%1")
@@ -157,6 +160,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     // What a copy or a restore killed halfway left goes now; it is never
     // listed.
     Copies::removeLeftovers(FDataFolder);
+    CaptionWidth::keepWhole(*this);
     refresh();
     grdCopias->setFocus();
 }
@@ -182,8 +186,10 @@ void TfrmCopias::refresh()
                                             kindText(copy.kind), conditionText(copy.condition)};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
-            item->setToolTip(copy.restorable() ? copy.fileName
-                                               : QStringLiteral("%1: %2").arg(copy.fileName, copy.problem));
+            // Any file in the folder may be listed; its name is not markup.
+            item->setToolTip(Qt::convertFromPlainText(
+                copy.restorable() ? copy.fileName : QStringLiteral("%1: %2").arg(copy.fileName, copy.problem),
+                Qt::WhiteSpaceNoWrap));
             if (column == ColRegistros)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (!copy.restorable())

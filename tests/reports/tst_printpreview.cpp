@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +89,8 @@ private slots:
     void zoomModes();
     void searchFindsSupplierOnPage3();
     void findTextStartsFreshEachTime();
+    void statusLineShowsTheSearchAsTyped_data();
+    void statusLineShowsTheSearchAsTyped();
     void outlineSelectsPage();
     void emptyListingShowsBlankPage();
     void printsChosenPagesInOrientation_data();
@@ -264,6 +267,36 @@ void TestPrintPreview::findTextStartsFreshEachTime()
         find->setText(QStringLiteral("REF-0003"));
         QVERIFY(preview.findNext());
     }
+}
+
+// The status line is rich text (for its "Abrir pasta" link), but what the
+// user typed is shown as typed, the box's own starting text included.
+void TestPrintPreview::statusLineShowsTheSearchAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("starting text") << QStringLiteral("<FindText>");
+    QTest::newRow("a tag") << QStringLiteral("<b>ouro</b>");
+    QTest::newRow("an entity") << QStringLiteral("&lt;x&gt; &amp; y");
+    QTest::newRow("a link") << QStringLiteral("<a href=\"pasta\">Abrir pasta</a>");
+}
+
+void TestPrintPreview::statusLineShowsTheSearchAsTyped()
+{
+    QFETCH(QString, typed);
+    PreviewFixture p(5);
+    QVERIFY(p.show());
+    auto *find = p.child<QLineEdit>("edtFindText");
+    find->setFocus();
+    find->selectAll();
+    QTest::keyClicks(find, typed);
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(p.preview->foundPage(), 0);
+
+    auto *status = p.child<QLabel>("lblStatus");
+    QCOMPARE(status->textFormat(), Qt::RichText);
+    QTextDocument shown;
+    shown.setHtml(status->text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("Texto não encontrado: \"%1\".").arg(typed));
 }
 
 void TestPrintPreview::outlineSelectsPage()

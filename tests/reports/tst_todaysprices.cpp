@@ -4,6 +4,7 @@
 #include "ListingFixture.h"
 
 #include "reports/PageProducer.h"
+#include "reports/PagePainter.h"
 #include "reports/PrintPreview.h"
 #include "reports/QuotesDialog.h"
 #include "reports/TodayQuotes.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -70,6 +72,10 @@ private slots:
     void fullListingOffersNoTodaysQuotes();
     void moneyEditParses_data();
     void moneyEditParses();
+    void dialogSaysWhyOkIsOff_data();
+    void dialogSaysWhyOkIsOff();
+    void quotesLineStaysWhole_data();
+    void quotesLineStaysWhole();
 };
 
 void TestTodaysPrices::initTestCase()
@@ -372,6 +378,133 @@ void TestTodaysPrices::moneyEditParses()
         QVERIFY(!v);
     else
         QCOMPARE(v.value_or(-1), value);
+}
+
+// Each editor says beside it why OK is off; a quote below zero or beyond
+// R$ 1.000.000,00 a gram is refused like a text that is no amount.
+void TestTodaysPrices::dialogSaysWhyOkIsOff_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("reason");
+    const QString none;
+    const QString empty = QStringLiteral("Digite um valor, por exemplo 690,00.");
+    const QString invalid = QStringLiteral("Valor inválido: digite só o número, por exemplo 690,00.");
+    const QString negative = QStringLiteral("A cotação não pode ser negativa.");
+    const QString tooHigh = QStringLiteral("Valor alto demais: o máximo é R$\u00a01.000.000,00 por grama.");
+    QTest::newRow("a quote") << "8,93" << true << none;
+    QTest::newRow("money form") << "R$ 1.543,21" << true << none;
+    QTest::newRow("zero") << "0" << true << none;
+    QTest::newRow("minus zero") << "-0" << true << none;
+    QTest::newRow("the largest") << "1.000.000,00" << true << none;
+    QTest::newRow("empty") << "" << false << empty;
+    QTest::newRow("spaces") << "   " << false << empty;
+    QTest::newRow("letters") << "abc" << false << invalid;
+    QTest::newRow("two commas") << "1,2,3" << false << invalid;
+    QTest::newRow("beyond any double") << "1e309" << false << invalid;
+    QTest::newRow("1e308") << "1e308" << false << tooHigh;
+    QTest::newRow("a cent too much") << "1000000,01" << false << tooHigh;
+    QTest::newRow("negative") << "-8,93" << false << negative;
+    QTest::newRow("a negative cent") << "-0,01" << false << negative;
+}
+
+void TestTodaysPrices::dialogSaysWhyOkIsOff()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, reason);
+    QuotesDialog d(quotesOfTheDay());
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *okButton = d.findChild<QPushButton *>(QStringLiteral("btnOk"));
+    QVERIFY(okButton->isEnabled());
+
+    auto *prata = d.findChild<MoneyEdit *>(QStringLiteral("edtCotacaoPrata"));
+    auto *why = d.findChild<QLabel *>(QStringLiteral("lblMotivoPrata"));
+    QTest::keyClick(&d, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prata);
+    QTest::keyClick(prata, Qt::Key_Backspace);   // the whole amount is selected
+    QTest::keyClicks(prata, typed);
+    QTest::keyClick(prata, Qt::Key_Tab);   // leave it: the text shown is what it takes
+
+    QCOMPARE(okButton->isEnabled(), ok);
+    QCOMPARE(why->text(), reason);
+    for (const char *other : {"lblMotivoOuro", "lblMotivoRodio"})
+        QCOMPARE(d.findChild<QLabel *>(QLatin1String(other))->text(), QString());
+    // Beside its editor, in full.
+    QVERIFY(why->isVisible());
+    const QRect editorBox(prata->mapTo(&d, QPoint(0, 0)), prata->size());
+    const QRect whyBox(why->mapTo(&d, QPoint(0, 0)), why->size());
+    QVERIFY(whyBox.left() > editorBox.right());
+    QVERIFY(whyBox.top() < editorBox.bottom() && whyBox.bottom() > editorBox.top());
+    QVERIFY(whyBox.right() <= d.width());
+    if (!reason.isEmpty()) {
+        QVERIFY(why->heightForWidth(why->width()) <= why->height());
+        QCOMPARE(prata->text(), typed);   // a refused text stays as typed
+    }
+
+    // Enter takes the quotes only when OK is on.
+    QTest::keyClick(prata, Qt::Key_Return);
+    QCOMPARE(d.isVisible(), !ok);
+    if (ok)
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+}
+
+// The quotes line above the titles is never cut at the page's edge: the
+// largest quotes the dialog takes fit the printable width, a line that
+// still would not is set smaller, and the usual line keeps its size.
+void TestTodaysPrices::quotesLineStaysWhole_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("shrunk");
+    const QDate longest(2026, 12, 28);
+    QTest::newRow("the day's quotes") << TodaysPrices::quotesLine(quotesOfTheDay()) << false;
+    QTest::newRow("R$ 999.999,99 each")
+        << TodaysPrices::quotesLine(TodayQuotes{longest, 999999.99, 999999.99, 999999.99}) << false;
+    QTest::newRow("the largest taken")
+        << TodaysPrices::quotesLine(
+               TodayQuotes{longest, QuotesDialog::MaximumQuote, QuotesDialog::MaximumQuote, QuotesDialog::MaximumQuote})
+        << false;
+    QTest::newRow("longer than the page")
+        << TodaysPrices::quotesLine(TodayQuotes{longest, 999999.99, 999999.99, 999999.99})
+               + QStringLiteral(" · Paládio R$ 999.999,99 · Platina R$ 999.999,99")
+        << true;
+}
+
+void TestTodaysPrices::quotesLineStaysWhole()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, shrunk);
+    ListingFixture f;
+    f.generate(3);
+    f.open();
+    const ReportDefinition def = TodaysPrices::withQuotesLine(makePpReport3(), line);
+    PageProducer producer(def, f.pipeline);
+    producer.start();
+    const std::shared_ptr<const PageModel> page = producer.page(1);
+    const QList<const PlacedItem *> items = captionItems(*page, line);
+    QCOMPARE(items.size(), 1);
+    const PlacedItem &item = *items.first();
+    const FontSpec &spec = page->fonts.at(item.font);
+
+    // The text's width on paper, from the face's own advances at a large size.
+    QFont font(PagePainter::family(spec.face));
+    font.setPixelSize(2000);
+    font.setBold(spec.bold);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const double width = QFontMetricsF(font).horizontalAdvance(line) / 2000 * spec.pointSize * 25400 / 72;
+    QVERIFY2(width <= item.box.width(), qPrintable(QStringLiteral("%1 > %2").arg(width).arg(item.box.width())));
+    QVERIFY(item.box.left() >= def.page.marginLeft);
+    QVERIFY(item.box.right() <= def.page.paperWidth - def.page.marginRight);
+    if (shrunk) {
+        QVERIFY(spec.pointSize < 8);
+        QVERIFY(spec.pointSize >= 6);
+        QVERIFY(width >= item.box.width() * 0.97);   // no smaller than it needs
+    } else {
+        QCOMPARE(spec.pointSize, 8.0);
+    }
 }
 
 QTEST_MAIN(TestTodaysPrices)

@@ -920,6 +920,68 @@ private slots:
         QCOMPARE(fx->scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), QStringLiteral("XYZ"));
     }
 
+    // The pending line without a mouse: its keys work from any editor and
+    // are named in the links' tool tips; Tab after the last editor reaches
+    // the links, Enter follows the one with the focus.
+    void pendingLineFromTheKeyboard()
+    {
+        openOnExample();
+        typeText(QStringLiteral("XYZ"));
+        fx->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        auto *pending = win->findChild<QLabel *>(QStringLiteral("lblPendentes"));
+        QVERIFY(pending->isVisible());
+        QCOMPARE(fx->messages.size(), 1);
+        QCOMPARE(focusedName(), QStringLiteral("edtFornecedor"));
+
+        emit pending->linkHovered(QStringLiteral("retry"));
+        QCOMPARE(pending->toolTip(), QStringLiteral("Tentar novamente (Ctrl+Shift+T)"));
+        emit pending->linkHovered(QStringLiteral("list"));
+        QCOMPARE(pending->toolTip(), QStringLiteral("Ver pendentes… (Ctrl+Shift+V)"));
+
+        // Ctrl+Shift+V from the editor lists the change.
+        int listed = -1;
+        QTimer::singleShot(0, [this, &listed] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QStringLiteral("dlgPendentes"));
+            listed = dialog->findChild<QListWidget *>(QStringLiteral("lstPendentes"))->count();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        typeKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(listed, 1);
+        QCOMPARE(editor("edtFornecedor")->text(), QStringLiteral("XYZ"));   // nothing pasted
+        QApplication::setActiveWindow(win.get());
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        QCOMPARE(focusedName(), QStringLiteral("edtFornecedor"));
+
+        // Ctrl+Shift+T tries again: still locked, so still pending, and said so.
+        typeKey(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(fx->messages.size(), 2);
+        QCOMPARE(rs()->pendingCount(), 1);
+
+        // Tab from the last editor: the first link, then the second.
+        fx->exec(QStringLiteral("COMMIT"));
+        enter("edtMargemLucro");
+        typeKey(Qt::Key_Tab);
+        QCOMPARE(focused(), pending);
+        QCOMPARE(pending->selectedText(), QStringLiteral("Tentar novamente"));
+        typeKey(Qt::Key_Tab);
+        QCOMPARE(focused(), pending);
+        QCOMPARE(pending->selectedText(), QStringLiteral("Ver pendentes…"));
+        typeKey(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(pending->selectedText(), QStringLiteral("Tentar novamente"));
+        typeKey(Qt::Key_Return);
+        QCOMPARE(rs()->pendingCount(), 0);
+        QVERIFY(!pending->isVisible());
+        QCOMPARE(fx->messages.size(), 2);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), QStringLiteral("XYZ"));
+        // With nothing pending the keys do nothing.
+        QVERIFY(!command("actTentarNovamente")->isEnabled());
+        QVERIFY(!command("actVerPendentes")->isEnabled());
+        QVERIFY(win->isVisible());
+    }
+
     // calc.db replaced, or deleted and put back, while the window is open:
     // the change lands exactly once in the file now at the path; with no
     // file there it stays pending, the warning names the path, and no empty

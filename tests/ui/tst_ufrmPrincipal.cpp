@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -151,7 +153,7 @@ private slots:
             const char *name;
             QRect at;
         } expected[] = {{"Image1", QRect(447 + dx, 16, 220, 170)},  {"Label1", QRect(440 + dx, 192, 234, 72)},
-                        {"Image3", QRect(16, 308 + dy, 220, 162)},  {"Label2", QRect(31, 476 + dy, 191, 60)},
+                        {"Image3", QRect(16, 308 + dy, 220, 162)},  {"Label2", QRect(31, 476 + dy, 191, 72)},
                         {"Image2", QRect(447 + dx, 300 + dy, 220, 170)}, {"Label3", QRect(419 + dx, 476 + dy, 277, 60)}};
         for (const auto &e : expected) {
             auto *w = window.findChild<QWidget *>(QLatin1String(e.name));
@@ -278,6 +280,49 @@ private slots:
         bold.setBold(true);
         QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("Programa de Custos")) + 100,
                  qPrintable(QString::number(width)));
+    }
+
+    // What users typed reaches boxes (a supplier in a failed save): it is
+    // shown as typed, never read as markup.
+    void messageBoxShowsTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a tag") << QStringLiteral("A alteração de <b>Joias</b> / R1 não foi gravada.");
+        QTest::newRow("an entity") << QStringLiteral("&lt;Ouro &amp; Prata&gt;: não gravada.");
+    }
+
+    void messageBoxShowsTextAsTyped()
+    {
+        QFETCH(QString, text);
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            shown = label->text();
+            format = label->textFormat();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        MessageBox::showWarning(nullptr, text);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, text);
+    }
+
+    // The About text names the licence; each of its six lines shows whole.
+    void aboutNamesTheLicence()
+    {
+        TfrmPrincipal window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *about = window.findChild<QLabel *>(QStringLiteral("Label2"));
+        const QStringList lines = about->text().split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("Licença GPL-3.0-or-later")));
+        const QFontMetrics metrics(about->font());
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= about->width(), qPrintable(line));
+        QVERIFY(metrics.lineSpacing() * lines.size() <= about->height());
     }
 
     void imagesOpenTheirAddresses()
