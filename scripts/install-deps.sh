@@ -13,6 +13,8 @@ PKGS=(
   # faces fontconfig falls back to for text beyond Latin, in the preview and
   # the PDF alike: CJK, and emoji in outlines a PDF can embed
   fonts-wqy-microhei fonts-symbola
+  # PostScript outlines, for the PDF's handling of faces it cannot embed
+  fonts-urw-base35
   xvfb xauth x11-utils
   qt6-translations-l10n
   # the Debian package: making it, checking its metadata, driving it installed

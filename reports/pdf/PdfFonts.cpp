@@ -52,6 +52,19 @@ int PdfFont::glyphWidth(quint32 glyph)
     return width;
 }
 
+quint32 PdfFont::hiddenCode(const QString &text, int width)
+{
+    const auto at = codeOf.find(text);
+    if (at != codeOf.end())
+        return at->second;
+    // Code 0 is the missing glyph, which readers may leave out of the text.
+    const quint32 code = quint32(codeOf.size()) + 1;
+    codeOf.emplace(text, code);
+    unicode.emplace(code, text);
+    glyphWidths.emplace(code, width);
+    return code;
+}
+
 PdfFonts::PdfFonts(PdfObjects &objects) : m_objects(objects) {}
 
 PdfFonts::~PdfFonts() = default;
@@ -59,14 +72,14 @@ PdfFonts::~PdfFonts() = default;
 PdfFont *PdfFonts::find(const QRawFont &face, bool cid)
 {
     for (const auto &f : m_fonts) {
-        if (f->cid == cid && f->face == face)
+        if (f->cid == cid && !f->hidden && f->face == face)
             return f.get();
     }
     // The same face at another size is the same font of the file.
     const QString key = face.familyName() + QLatin1Char('|') + face.styleName() + QLatin1Char('|')
                         + QString::number(face.weight()) + QLatin1Char('|') + QString::number(int(face.style()));
     for (const auto &f : m_fonts) {
-        if (f->cid == cid && f->key == key) {
+        if (f->cid == cid && !f->hidden && f->key == key) {
             f->face = face;
             return f.get();
         }
@@ -106,6 +119,34 @@ PdfFont *PdfFonts::winAnsi(const QRawFont &face)
 PdfFont *PdfFonts::cid(const QRawFont &face)
 {
     return find(face, true);
+}
+
+PdfFont *PdfFonts::hidden()
+{
+    if (m_hidden)
+        return m_hidden;
+    // Any embeddable face carries it: its glyphs are never seen.
+    QRawFont carrier;
+    for (const auto &f : m_fonts) {
+        if (!f->hidden) {
+            carrier = f->face;
+            break;
+        }
+    }
+    if (!carrier.isValid())
+        carrier = QRawFont::fromFont(QFont(QStringLiteral("Liberation Sans")));
+    if (!carrier.isValid() || carrier.fontTable("glyf").isEmpty() || carrier.fontTable("loca").isEmpty())
+        return nullptr;
+    auto f = std::make_unique<PdfFont>();
+    f->face = carrier;
+    f->key = QStringLiteral("|hidden|");
+    f->cid = true;
+    f->hidden = true;
+    f->object = m_objects.reserve();
+    f->index = int(m_fonts.size()) + 1;
+    m_fonts.push_back(std::move(f));
+    m_hidden = m_fonts.back().get();
+    return m_hidden;
 }
 
 void PdfFonts::writeDescriptor(PdfFont &f, int descriptor, const QByteArray &name)
@@ -173,8 +214,10 @@ QByteArray PdfFonts::write()
             m_objects.stream(unicode, toUnicode(f));
             const int descendant = m_objects.reserve();
             QByteArray widths;
-            for (quint32 g : f.glyphs)
-                widths += QByteArray::number(g) + " [" + QByteArray::number(f.glyphWidth(g)) + "]\n";
+            for (const auto &[code, width] : f.glyphWidths) {
+                if (f.hidden || f.glyphs.count(code))
+                    widths += QByteArray::number(code) + " [" + QByteArray::number(width) + "]\n";
+            }
             m_objects.object(descendant, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
                                              + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
                                                "/Supplement 0 >> /FontDescriptor "

@@ -34,6 +34,13 @@ struct PdfFont {
     std::map<quint32, int> glyphWidths;
     std::map<quint32, QString> unicode;
 
+    // The hidden font: codes of its own, one for each piece of text, drawn
+    // invisibly over shapes that could not be embedded as a font, so that
+    // they still read back as their text.
+    bool hidden = false;
+    std::map<QString, quint32> codeOf;
+    quint32 hiddenCode(const QString &text, int width);
+
     // A glyph's width in thousandths of an em, for a CID font.
     int glyphWidth(quint32 glyph);
 };
@@ -47,6 +54,8 @@ public:
     // outlines to embed.
     PdfFont *winAnsi(const QRawFont &face);
     PdfFont *cid(const QRawFont &face);
+    // The hidden font, nullptr when no face can carry it.
+    PdfFont *hidden();
 
     // Writes every font used; gives the entries of the /Font resources.
     QByteArray write();
@@ -58,4 +67,5 @@ private:
 
     PdfObjects &m_objects;
     std::vector<std::unique_ptr<PdfFont>> m_fonts;
+    PdfFont *m_hidden = nullptr;
 };

@@ -25,6 +25,7 @@ void PdfPageContent::begin()
     m_textFont = nullptr;
     m_textSize = 0;
     m_horizontalScale = 100;
+    m_invisible = false;
     m_fillColor = QColor();
     m_strokeColor = QColor();
     m_strokeWidth = -1;
@@ -110,6 +111,11 @@ void PdfPageContent::clip(QPainter &painter)
         return;
     endText();
     unclip();
+    // What Q brings back is then known: visible text.
+    if (m_invisible) {
+        m_page += "0 Tr\n";
+        m_invisible = false;
+    }
     m_page += "q ";
     num(rect.left() * m_scale);
     num(m_paperHeight - rect.bottom() * m_scale);
@@ -130,6 +136,7 @@ void PdfPageContent::unclip()
     // Q brings back the state from before the clip.
     m_textFont = nullptr;
     m_horizontalScale = -1;
+    m_invisible = false;
     m_fillColor = QColor();
     m_strokeColor = QColor();
     m_strokeWidth = -1;
@@ -260,10 +267,23 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
         }
     }
     if (!f) {
-        // No TrueType outlines to embed: the shapes at least.
+        // No TrueType outlines to embed (PostScript outlines, another
+        // line): the shapes, with their text invisible over them.
         setFill(color);
         outlines(t, face, glyphs, positions, count, origin);
-        return;
+        f = m_fonts.hidden();
+        if (!f)
+            return;
+        const QList<QPointF> advances = face.advancesForGlyphIndexes(
+            QList<quint32>(glyphs, glyphs + count), QRawFont::UseDesignMetrics);
+        for (int i = 0; i < count; ++i) {
+            const QString each = perGlyph ? perGlyph->at(size_t(i))
+                                 : chars.size() == count ? QString(chars.at(i))
+                                 : i == 0 ? chars : QString();
+            const int width = face.pixelSize() > 0 ? int(std::lround(advances.value(i).x() * 1000.0 / face.pixelSize())) : 0;
+            codes[size_t(i)] = each.isEmpty() ? 0 : f->hiddenCode(each, width);
+            widths[size_t(i)] = codes[size_t(i)] ? f->glyphWidths[codes[size_t(i)]] : 0;
+        }
     }
 
     // Pen positions the font's own widths give, against those laid out: a
@@ -293,6 +313,10 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
         m_inText = true;
         m_lineX = m_lineY = 0;   // BT starts from the identity matrix
         m_lineMatrixPlain = true;
+    }
+    if (f->hidden != m_invisible) {
+        m_page += f->hidden ? "3 Tr\n" : "0 Tr\n";
+        m_invisible = f->hidden;
     }
     // Font sizes in points, so that a plain text's matrix is the identity.
     const double points = size * m_scale;

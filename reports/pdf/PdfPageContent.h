@@ -67,6 +67,7 @@ private:
     qint64 m_lineY = 0;
     bool m_lineMatrixPlain = true;    // the text matrix has no scale or turn
     double m_horizontalScale = 100;   // Tz, percent; -1 unknown
+    bool m_invisible = false;         // 3 Tr in force
     QColor m_fillColor;
     QColor m_strokeColor;
     double m_strokeWidth = -1;

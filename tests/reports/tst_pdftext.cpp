@@ -9,10 +9,14 @@
 #include "reports/ListingExport.h"
 #include "reports/PagePainter.h"
 #include "reports/PageProducer.h"
+#include "reports/pdf/PdfDocument.h"
 #include "tests/support/InkLikeness.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -125,6 +129,7 @@ private slots:
     void everyCharacterIsDrawnAndReadBack();
     void documentSaysWhatItIs();
     void underlineHasThePreviewsWidth();
+    void faceWithoutTrueTypeOutlinesStillReadsBack();
 };
 
 void TestPdfText::initTestCase()
@@ -239,8 +244,10 @@ void TestPdfText::underlineHasThePreviewsWidth()
     QVERIFY(caption.borders & BorderBottom);
     const QRect box = pixels(caption.box);
     const double expected = 0.75 / 72 * Dpi;   // 2.08 pixels
-    for (const QImage &image : {popplerPage(pdf, dir.path()), mupdfPage(pdf, dir.path())}) {
+    for (const auto &[reader, image] : {std::pair{QStringLiteral("poppler"), popplerPage(pdf, dir.path())},
+                                        std::pair{QStringLiteral("mupdf"), mupdfPage(pdf, dir.path())}}) {
         QVERIFY(!image.isNull());
+        QVERIFY(image.save(QStringLiteral("%1/pdf-ppReport3-page1-%2.png").arg(shotsDir(), reader)));
         // Across the line, at a few places along it, clear of the caption.
         for (const double at : {0.1, 0.5, 0.9}) {
             const int x = box.left() + int(box.width() * at);
@@ -250,6 +257,67 @@ void TestPdfText::underlineHasThePreviewsWidth()
             QVERIFY2(rows >= std::floor(expected) && rows <= std::ceil(expected) + 1,
                      qPrintable(QStringLiteral("%1 rows at %2").arg(rows).arg(at)));
         }
+    }
+}
+
+// A face a PDF cannot embed as TrueType (here PostScript outlines, as a
+// fallback face may have) is drawn as shapes with its text invisible over
+// them: it still reads back.
+void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack()
+{
+    const QString type1 = QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
+    if (!QFile::exists(type1))
+        QFAIL("fonts-urw-base35 is needed: bash scripts/install-deps.sh");
+    const QRawFont face(type1, 200);
+    QVERIFY(face.isValid());
+    QVERIFY(face.fontTable("glyf").isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("type1.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    double width = 0;
+    {
+        PdfDocument pdf(file, QSizeF(210, 297), 1200);
+        QPainter painter(&pdf);
+        auto *sink = dynamic_cast<GlyphSink *>(painter.paintEngine());
+        QVERIFY(sink);
+        const QString text = QStringLiteral("Anel São João");
+        const QList<quint32> glyphs = face.glyphIndexesForString(text);
+        const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        QList<QPointF> positions;
+        QPointF pen;
+        for (const QPointF &a : advances) {
+            positions.append(pen);
+            pen += a;
+        }
+        QGlyphRun run;
+        run.setRawFont(face);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        width = pen.x();
+        sink->drawGlyphs(painter, QPointF(1200, 1200), run, text);
+        // Latin text after it is visible again.
+        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 12));
+        painter.drawText(QPointF(1200, 2400), QStringLiteral("Visível"));
+        painter.end();
+        QVERIFY(pdf.finish());
+    }
+    file.close();
+    const Run text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY2(text.out.contains(QStringLiteral("Anel São João")), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("Visível")), qPrintable(text.out));
+    const Run check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+    // The shapes are drawn where the text stands, the visible text below.
+    const double perPixel = Dpi / 1200;
+    for (const QImage &image : {popplerPage(path, dir.path()), mupdfPage(path, dir.path())}) {
+        QVERIFY(!image.isNull());
+        const QRect shapes = ink(image, QRectF(1200 * perPixel, 1040 * perPixel, width * perPixel,
+                                               200 * perPixel).toAlignedRect());
+        QVERIFY(shapes.width() > width * perPixel * 0.9);
+        QVERIFY(!ink(image, QRectF(1200 * perPixel, 2250 * perPixel, 600 * perPixel, 200 * perPixel)
+                                .toAlignedRect()).isEmpty());
     }
 }
 
