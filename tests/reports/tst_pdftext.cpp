@@ -129,6 +129,7 @@ private slots:
     void everyCharacterIsDrawnAndReadBack();
     void documentSaysWhatItIs();
     void underlineHasThePreviewsWidth();
+    void faceWithoutTrueTypeOutlinesStillReadsBack_data();
     void faceWithoutTrueTypeOutlinesStillReadsBack();
 };
 
@@ -260,20 +261,31 @@ void TestPdfText::underlineHasThePreviewsWidth()
     }
 }
 
-// A face a PDF cannot embed as TrueType (here PostScript outlines, as a
-// fallback face may have) is drawn as shapes with its text invisible over
-// them: it still reads back.
+// A face a PDF cannot embed as TrueType, as a fallback face may be (here
+// PostScript outlines), is drawn as shapes with its text invisible over
+// them: it shows and still reads back.
+void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack_data()
+{
+    QTest::addColumn<QString>("fontFile");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Type 1") << QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb")
+                            << QStringLiteral("fonts-urw-base35") << QStringLiteral("Anel São João");
+}
+
 void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack()
 {
-    const QString type1 = QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
-    if (!QFile::exists(type1))
-        QFAIL("fonts-urw-base35 is needed: bash scripts/install-deps.sh");
-    const QRawFont face(type1, 200);
+    QFETCH(QString, fontFile);
+    QFETCH(QString, package);
+    QFETCH(QString, text);
+    if (!QFile::exists(fontFile))
+        QFAIL(qPrintable(QStringLiteral("%1 is needed: bash scripts/install-deps.sh").arg(package)));
+    const QRawFont face(fontFile, 200);
     QVERIFY(face.isValid());
     QVERIFY(face.fontTable("glyf").isEmpty());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("type1.pdf"));
+    const QString path = dir.filePath(QStringLiteral("fallback.pdf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     double width = 0;
@@ -282,8 +294,8 @@ void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack()
         QPainter painter(&pdf);
         auto *sink = dynamic_cast<GlyphSink *>(painter.paintEngine());
         QVERIFY(sink);
-        const QString text = QStringLiteral("Anel São João");
         const QList<quint32> glyphs = face.glyphIndexesForString(text);
+        QVERIFY(!glyphs.contains(0));
         const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
         QList<QPointF> positions;
         QPointF pen;
@@ -304,18 +316,21 @@ void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack()
         QVERIFY(pdf.finish());
     }
     file.close();
-    const Run text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    QVERIFY2(text.out.contains(QStringLiteral("Anel São João")), qPrintable(text.out));
-    QVERIFY2(text.out.contains(QStringLiteral("Visível")), qPrintable(text.out));
+    const Run read = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY2(read.out.contains(text), qPrintable(read.out));
+    QVERIFY2(read.out.contains(QStringLiteral("Visível")), qPrintable(read.out));
     const Run check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
-    // The shapes are drawn where the text stands, the visible text below.
+    // Drawn where the text stands, the visible text below.
     const double perPixel = Dpi / 1200;
-    for (const QImage &image : {popplerPage(path, dir.path()), mupdfPage(path, dir.path())}) {
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    for (const auto &[reader, image] : {std::pair{QStringLiteral("poppler"), popplerPage(path, dir.path())},
+                                        std::pair{QStringLiteral("mupdf"), mupdfPage(path, dir.path())}}) {
         QVERIFY(!image.isNull());
-        const QRect shapes = ink(image, QRectF(1200 * perPixel, 1040 * perPixel, width * perPixel,
-                                               200 * perPixel).toAlignedRect());
-        QVERIFY(shapes.width() > width * perPixel * 0.9);
+        const QRect where = QRectF(1200 * perPixel, 1000 * perPixel, width * perPixel, 260 * perPixel).toAlignedRect();
+        image.copy(where.adjusted(-10, -10, 10, 10)).save(QStringLiteral("%1/pdf-fallback-%2-%3.png").arg(shotsDir(), tag, reader));
+        const QRect shapes = ink(image, where);
+        QVERIFY2(shapes.width() > width * perPixel * 0.9, qPrintable(reader));
         QVERIFY(!ink(image, QRectF(1200 * perPixel, 2250 * perPixel, 600 * perPixel, 200 * perPixel)
                                 .toAlignedRect()).isEmpty());
     }
