@@ -129,6 +129,7 @@ private slots:
     void everyCharacterIsDrawnAndReadBack();
     void documentSaysWhatItIs();
     void underlineHasThePreviewsWidth();
+    void condensedFiguresReadApart();
     void faceWithoutTrueTypeOutlinesStillReadsBack_data();
     void faceWithoutTrueTypeOutlinesStillReadsBack();
 };
@@ -259,6 +260,24 @@ void TestPdfText::underlineHasThePreviewsWidth()
                      qPrintable(QStringLiteral("%1 rows at %2").arg(rows).arg(at)));
         }
     }
+}
+
+// Condensed figures side by side in the cost listing keep a gap between
+// them, which a reader sees as a space.
+void TestPdfText::condensedFiguresReadApart()
+{
+    ListingFixture f;
+    f.generate(1);
+    f.db.exec(QStringLiteral("UPDATE calc SET CotacaoOuro = 1234567.89, CotacaoPrata = 12467.15, "
+                             "CotacaoRodio = 725.67, CustoOuro = 12467.15, CustoPrata = 725.67"));
+    QTemporaryDir dir;
+    const QString pdf = savedPdf(f, dir.path(), true);
+    QVERIFY(!pdf.isEmpty());
+    const Run text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY2(text.out.contains(QRegularExpression(QStringLiteral("R\\$ 1\\.234\\.567,89\\s+R\\$ 12\\.467,15\\s+R\\$ 725,67"))),
+             qPrintable(text.out));
+    QVERIFY2(text.out.contains(QRegularExpression(QStringLiteral("R\\$ 12\\.467,15\\s+R\\$ 725,67\\s+R\\$ 80,10"))),
+             qPrintable(text.out));
 }
 
 // A face a PDF cannot embed as TrueType, as a fallback face may be (here
