@@ -95,13 +95,9 @@ QByteArray PdfDocument::information() const
     const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc() / 60;
     QByteArray date = "D:" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-    if (offset == 0) {
-        date += 'Z';
-    } else {
-        date += offset > 0 ? '+' : '-';
-        date += QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') + '\''
-                + QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + '\'';
-    }
+    date += offset >= 0 ? '+' : '-';
+    date += QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') + '\''
+            + QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + '\'';
     QByteArray info = "<< /Producer " + PdfObjects::textString(QStringLiteral("Programa de Custos " PC_VERSION));
     if (!m_title.isEmpty())
         info += " /Title " + PdfObjects::textString(m_title);

@@ -224,8 +224,22 @@ void TestPdfText::documentSaysWhatItIs()
         QVERIFY2(info.out.contains(QRegularExpression(
                      QStringLiteral("Producer:\\s+Programa de Custos %1\\n").arg(QRegularExpression::escape(QStringLiteral(PC_VERSION))))),
                  qPrintable(info.out));
-        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+%1T\\d\\d:\\d\\d:\\d\\d[+-Z]").arg(today))),
+        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+%1T").arg(today))),
                  qPrintable(info.out));
+        // As written: local time with its offset from UTC, the moment of saving.
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch date =
+            QRegularExpression(QStringLiteral("/CreationDate \\(D:(\\d{14})([+-])(\\d\\d)'(\\d\\d)'\\)"))
+                .match(QString::fromLatin1(file.readAll()));
+        QVERIFY(date.hasMatch());
+        const int offset = (date.captured(3).toInt() * 60 + date.captured(4).toInt()) * 60
+                           * (date.captured(2) == QLatin1String("-") ? -1 : 1);
+        const QDateTime written = QDateTime::fromString(date.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+        QVERIFY(written.isValid());
+        QCOMPARE(offset, QDateTime::currentDateTime().offsetFromUtc());
+        const QDateTime utc = QDateTime(written.date(), written.time(), Qt::UTC).addSecs(-offset);
+        QVERIFY2(std::abs(utc.secsTo(QDateTime::currentDateTimeUtc())) < 300, qPrintable(date.captured(0)));
         const Run check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
         QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
     }
