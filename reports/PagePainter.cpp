@@ -26,7 +26,9 @@ constexpr double CondensedGapMm = 1.0;
 // pair is one break.
 QString oneLine(const QString &text)
 {
-    const auto control = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'); };
+    const auto control = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+    };
     if (std::none_of(text.begin(), text.end(), control))
         return text;
     QString line;

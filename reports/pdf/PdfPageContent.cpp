@@ -261,8 +261,10 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
                 widths[size_t(i)] = f->glyphWidth(g);
                 f->glyphs.insert(g);
                 QString &unicode = f->unicode[g];
-                if (unicode.isEmpty())
-                    unicode = perGlyph ? perGlyph->at(size_t(i)) : chars.size() == count ? QString(chars.at(i)) : QString();
+                if (unicode.isEmpty() && perGlyph)
+                    unicode = perGlyph->at(size_t(i));
+                else if (unicode.isEmpty() && chars.size() == count)
+                    unicode = chars.at(i);
             }
         }
     }
@@ -280,7 +282,8 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
             const QString each = perGlyph ? perGlyph->at(size_t(i))
                                  : chars.size() == count ? QString(chars.at(i))
                                  : i == 0 ? chars : QString();
-            const int width = face.pixelSize() > 0 ? int(std::lround(advances.value(i).x() * 1000.0 / face.pixelSize())) : 0;
+            const double em = face.pixelSize();
+            const int width = em > 0 ? int(std::lround(advances.value(i).x() * 1000.0 / em)) : 0;
             codes[size_t(i)] = each.isEmpty() ? 0 : f->hiddenCode(each, width);
             widths[size_t(i)] = codes[size_t(i)] ? f->glyphWidths[codes[size_t(i)]] : 0;
         }

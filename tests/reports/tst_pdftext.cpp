@@ -202,7 +202,11 @@ void TestPdfText::everyCharacterIsDrawnAndReadBack()
         const QRect drawn = ink(image, box);
         QVERIFY2(std::abs(drawn.left() - shown.left()) <= 2 && std::abs(drawn.right() - shown.right()) <= 2,
                  qPrintable(QStringLiteral("%1: ink %2..%3, preview %4..%5")
-                                .arg(reader).arg(drawn.left()).arg(drawn.right()).arg(shown.left()).arg(shown.right())));
+                                .arg(reader)
+                                .arg(drawn.left())
+                                .arg(drawn.right())
+                                .arg(shown.left())
+                                .arg(shown.right())));
         const double alike = inkLikeness(image.copy(shown), preview.copy(shown));
         QVERIFY2(alike > 0.8, qPrintable(QStringLiteral("%1: likeness %2").arg(reader).arg(alike)));
     }
@@ -219,11 +223,13 @@ void TestPdfText::documentSaysWhatItIs()
         const QString pdf = savedPdf(f, dir.path(), full);
         QVERIFY(!pdf.isEmpty());
         const Run info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), pdf});
-        const QString title = full ? QStringLiteral("Listagem de custos") : QStringLiteral("Listagem de preços de venda");
-        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Title:\\s+%1\\n").arg(title))), qPrintable(info.out));
-        QVERIFY2(info.out.contains(QRegularExpression(
-                     QStringLiteral("Producer:\\s+Programa de Custos %1\\n").arg(QRegularExpression::escape(QStringLiteral(PC_VERSION))))),
+        const QString title =
+            full ? QStringLiteral("Listagem de custos") : QStringLiteral("Listagem de preços de venda");
+        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Title:\\s+%1\\n").arg(title))),
                  qPrintable(info.out));
+        const QString version = QRegularExpression::escape(QStringLiteral(PC_VERSION));
+        const QRegularExpression producer(QStringLiteral("Producer:\\s+Programa de Custos %1\\n").arg(version));
+        QVERIFY2(info.out.contains(producer), qPrintable(info.out));
         QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+%1T").arg(today))),
                  qPrintable(info.out));
         // As written: local time with its offset from UTC, the moment of saving.
@@ -288,7 +294,8 @@ void TestPdfText::condensedFiguresReadApart()
     const QString pdf = savedPdf(f, dir.path(), true);
     QVERIFY(!pdf.isEmpty());
     const Run text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(text.out.contains(QRegularExpression(QStringLiteral("R\\$ 1\\.234\\.567,89\\s+R\\$ 12\\.467,15\\s+R\\$ 725,67"))),
+    QVERIFY2(text.out.contains(
+                 QRegularExpression(QStringLiteral("R\\$ 1\\.234\\.567,89\\s+R\\$ 12\\.467,15\\s+R\\$ 725,67"))),
              qPrintable(text.out));
     QVERIFY2(text.out.contains(QRegularExpression(QStringLiteral("R\\$ 12\\.467,15\\s+R\\$ 725,67\\s+R\\$ 80,10"))),
              qPrintable(text.out));
@@ -361,7 +368,8 @@ void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack()
                                         std::pair{QStringLiteral("mupdf"), mupdfPage(path, dir.path())}}) {
         QVERIFY(!image.isNull());
         const QRect where = QRectF(1200 * perPixel, 1000 * perPixel, width * perPixel, 260 * perPixel).toAlignedRect();
-        image.copy(where.adjusted(-10, -10, 10, 10)).save(QStringLiteral("%1/pdf-fallback-%2-%3.png").arg(shotsDir(), tag, reader));
+        image.copy(where.adjusted(-10, -10, 10, 10))
+            .save(QStringLiteral("%1/pdf-fallback-%2-%3.png").arg(shotsDir(), tag, reader));
         const QRect shapes = ink(image, where);
         QVERIFY2(shapes.width() > width * perPixel * 0.9, qPrintable(reader));
         QVERIFY(!ink(image, QRectF(1200 * perPixel, 2250 * perPixel, 600 * perPixel, 200 * perPixel)
