@@ -7,6 +7,8 @@
 
 #include <QFont>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray postScriptName(const QRawFont &face)

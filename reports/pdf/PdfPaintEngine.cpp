@@ -11,6 +11,7 @@
 #include <QTextItem>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
