@@ -201,6 +201,11 @@ QByteArray PdfFonts::write()
     QByteArray refs;
     for (const auto &font : m_fonts) {
         PdfFont &f = *font;
+        if (f.glyphs.empty() && !f.hidden) {
+            // Looked at but never drawn with.
+            m_objects.object(f.object, "null");
+            continue;
+        }
         const QByteArray name = subsetTag(f) + '+' + postScriptName(f.face);
         const int descriptor = m_objects.reserve();
         writeDescriptor(f, descriptor, name);

@@ -228,14 +228,17 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
     codes.resize(size_t(count));
     widths.resize(size_t(count));
     PdfFont *f = nullptr;
-    if (oneLine && !perGlyph && chars.size() == count) {
+    bool latin = oneLine && !perGlyph && chars.size() == count;
+    for (int i = 0; i < count && latin; ++i) {
+        const int code = PdfWinAnsi::code(chars.at(i).unicode());
+        latin = code >= 0 && glyphs[i] != 0;
+        codes[size_t(i)] = quint32(code);
+    }
+    if (latin) {
         f = m_fonts.winAnsi(face);
         for (int i = 0; i < count && f; ++i) {
-            const int code = PdfWinAnsi::code(chars.at(i).unicode());
-            if (code < 0 || f->glyphOf[size_t(code)] != glyphs[i] || glyphs[i] == 0)
+            if (f->glyphOf[codes[size_t(i)]] != glyphs[i])
                 f = nullptr;
-            else
-                codes[size_t(i)] = quint32(code);
         }
         if (f) {
             for (int i = 0; i < count; ++i) {
