@@ -80,4 +80,7 @@ com consulta, ordenação e duas listagens para imprimir.")
 # of Qt's own dialogs are read at run time, so dpkg-shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, qt6-translations-l10n")
+# Faces fontconfig falls back to for suppliers' names in CJK and for emoji,
+# in outlines the saved PDF can embed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, fonts-symbola")
 include(CPack)

@@ -3,7 +3,7 @@
 #include "format/FormatSettings.h"
 #include "reports/PagePainter.h"
 #include "reports/PageProducer.h"
-#include "reports/PdfDocument.h"
+#include "reports/pdf/PdfDocument.h"
 #include "reports/ValueRendering.h"
 
 #include <QPainter>
@@ -65,6 +65,7 @@ Result savePdf(PageProducer &producer, const QString &path, const Progress &prog
     // Fast compression: the pages are mostly repeated operators and digits,
     // which the fastest level already packs well.
     PdfDocument pdf(file, QSizeF(page.paperWidth / 1000.0, page.paperHeight / 1000.0), 1200, 3);
+    pdf.setTitle(producer.definition().title);
     QPainter painter(&pdf);
     const double ppm = PagePainter::pixelsPerMm(pdf.logicalDpiX());
     const int pages = producer.pageCount();

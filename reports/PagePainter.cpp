@@ -18,6 +18,29 @@ namespace {
 
 constexpr double MicrometresPerMm = 1000.0;
 constexpr double MmPerPoint = 25.4 / 72.0;
+// Room a condensed figure leaves beside it, so that neighbours never touch.
+constexpr double CondensedGapMm = 1.0;
+
+// Line breaks and tabs in a cell are drawn as spaces: a cell is one line,
+// and a break or a tab between words must not run them together. A CR LF
+// pair is one break.
+QString oneLine(const QString &text)
+{
+    const auto control = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+    };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        line += control(c) ? QLatin1Char(' ') : c;
+    }
+    return line;
+}
 
 // A font at an exact pixel size with the glyphs and advances of the
 // characters met so far. Texts are laid out glyph by glyph from these, which
@@ -202,18 +225,24 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
             continue;
 
         DeviceFont &df = fonts[item.font];
+        const QString text = oneLine(item.text);
         double width = 0;
-        const bool glyphRun = df.face->layout(item.text, glyphs, positions, width);
+        const bool glyphRun = df.face->layout(text, glyphs, positions, width);
         double ascent = df.face->ascent();
         double height = df.face->height();
         if (!glyphRun) {
-            width = df.metrics.horizontalAdvance(item.text);
+            width = df.metrics.horizontalAdvance(text);
             ascent = df.metrics.ascent();
             height = df.metrics.height();
         }
-        // A figure wider than its box is condensed to exactly the box's width;
-        // one that fits is drawn as it always was.
-        const double condense = item.figure && width > r.width() && width > 0 ? r.width() / width : 1.0;
+        // A figure wider than its box is condensed to the box's width less a
+        // gap (the same on paper at any resolution); one that fits is drawn
+        // as it always was.
+        double condense = 1.0;
+        if (item.figure && width > r.width() && width > 0) {
+            const double room = std::max(r.width() - CondensedGapMm * pixelsPerMm, r.width() / 2);
+            condense = room / width;
+        }
         const double drawnWidth = width * condense;
         double x = r.left();
         if (item.alignment == TextAlign::Right)
@@ -238,12 +267,12 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
             run.setRawFont(df.face->raw());
             run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
             if (sink)
-                sink->drawGlyphs(painter, baseline, run, item.text);
+                sink->drawGlyphs(painter, baseline, run, text);
             else
                 painter.drawGlyphRun(baseline, run);
         } else {
             painter.setFont(df.font);
-            painter.drawText(baseline, item.text);
+            painter.drawText(baseline, text);
         }
         if (transformed)
             painter.restore();

@@ -10,11 +10,18 @@ PKGS=(
   libsqlite3-dev sqlite3
   libbenchmark-dev
   fonts-liberation fonts-dejavu-core
+  # faces fontconfig falls back to for text beyond Latin, in the preview and
+  # the PDF alike: CJK, and emoji in outlines a PDF can embed
+  fonts-wqy-microhei fonts-symbola
+  # PostScript outlines, for the PDF's handling of faces it cannot embed
+  fonts-urw-base35
   xvfb xauth x11-utils
   qt6-translations-l10n
   # the Debian package: making it, checking its metadata, driving it installed
   dpkg-dev file desktop-file-utils appstream xdotool
   poppler-utils
+  # saved PDFs checked and drawn by readers nobody here wrote
+  qpdf mupdf-tools
   # spreadsheets: written with libxlsxwriter, read back by a reader nobody here wrote
   libxlsxwriter-dev python3-openpyxl
   # the shop's server: libpq to talk to it, a real PostgreSQL for the tests

@@ -112,7 +112,6 @@ private slots:
     void pdfRoundTripsThroughPdftotext_data();
     void pdfRoundTripsThroughPdftotext();
     void pdfOfTodaysPricesShowsThem();
-    void textOutsideWinAnsiIsDrawnAsOutlines();
     void cancelledOrFailedPdfLeavesNoFile();
     void previewCancelStopsTheSave();
     void csvParsesBack();
@@ -205,38 +204,6 @@ void TestListingExport::pdfOfTodaysPricesShowsThem()
     // Record 1: 21 g, (750 + 50) x 700 / 1000 x 21 + 120 + 15.5 = 11895.5; x 2.8.
     QVERIFY2(text.contains(QStringLiteral("R$ 33.307,40")), qPrintable(text.left(1500)));
     QVERIFY(!text.contains(QStringLiteral("R$ 138.976,60")));
-}
-
-void TestListingExport::textOutsideWinAnsiIsDrawnAsOutlines()
-{
-    // Characters the embedded font's encoding has no code for are drawn as
-    // shapes; the rest of the page stays text.
-    ListingFixture f;
-    f.db.exec(QStringLiteral("INSERT INTO calc (Fornecedor, Referencia, VendaOuro) VALUES "
-                             "('Łódź Złoto Sp. z o.o.', 'AN-Ω1', 1234.5)"));
-    f.open();
-    PageProducer producer(makePpReport3(), f.pipeline);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("outros.pdf"));
-    QString error;
-    QCOMPARE(ListingExport::savePdf(producer, path, {}, &error), ListingExport::Result::Saved);
-    const QString text = pdfText(path, 1);
-    QVERIFY2(text.contains(QStringLiteral("R$ 1.234,50")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("Fornecedor")));
-    QVERIFY(!text.contains(QStringLiteral("Łódź")));
-    // The shapes are there: the page renders ink where the supplier stands.
-    const QString png = dir.filePath(QStringLiteral("p"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), path, png});
-    QImage page(png + QStringLiteral(".png"));
-    QVERIFY(!page.isNull());
-    // Fornecedor column: 65.352 mm + margin, first row just below the header.
-    const QRect supplier(int((6.35 + 65.352) / 25.4 * 72), int((6.35 + 13.229 + 0.8) / 25.4 * 72), 60, 10);
-    int dark = 0;
-    for (int y = supplier.top(); y <= supplier.bottom(); ++y)
-        for (int x = supplier.left(); x <= supplier.right(); ++x)
-            dark += qGray(page.pixel(x, y)) < 128;
-    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
 }
 
 void TestListingExport::cancelledOrFailedPdfLeavesNoFile()

@@ -266,10 +266,22 @@ void TestReportRender::figuresAreNeverCut()
             QCOMPARE(image, render(only(*page, plain), dpi));
             continue;
         }
+        // Condensed to the column less a gap of 1 mm on paper, at any
+        // resolution, so that it never runs into its neighbour; no narrower
+        // than that needs.
+        ++condensed;
+        const double gap = PagePainter::pixelsPerMm(dpi);
+        const int spare = box.width() - drawn.width();
+        QVERIFY2(spare >= gap - 1 && spare <= 2 * gap + 1,
+                 qPrintable(QStringLiteral("%1: %2 pixels spare, gap %3").arg(what).arg(spare).arg(gap)));
+        // A right-aligned figure keeps the gap on its left, towards the
+        // figure before it.
+        if (cell.alignment == TextAlign::Right)
+            QVERIFY2(drawn.left() - box.left() >= gap - 1, qPrintable(what));
+
         // Condensed, not cut: the whole text squeezed to the drawn width
         // looks like what was drawn (a cut text scores below 0.4). At 96 dpi
         // an 8-point glyph is too few pixels to compare shapes.
-        ++condensed;
         if (dpi < 300)
             continue;
         const QImage squeezed = wide.copy(whole).scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

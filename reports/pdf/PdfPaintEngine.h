@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "reports/PagePainter.h"
@@ -5,6 +6,7 @@
 #include <QPaintEngine>
 
 class PdfDocument;
+class PdfPageContent;
 
 // The paint engine of a PdfDocument: shapes, lines and fills as PDF paths,
 // texts handed on to the document as text.
@@ -27,6 +29,8 @@ public:
     void drawGlyphs(QPainter &painter, QPointF baseline, const QGlyphRun &run, const QString &text) override;
 
 private:
+    double strokeWidth() const;
+    PdfPageContent &content();
+
     PdfDocument &m_doc;
 };
-

@@ -1,4 +1,5 @@
-#include "reports/PdfFontFile.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reports/pdf/PdfFontFile.h"
 
 #include <QtEndian>
 
@@ -79,7 +80,7 @@ void components(const QByteArray &glyf, quint32 from, quint32 to, std::vector<qu
 
 } // namespace
 
-QByteArray PdfFontFile::subset(const QRawFont &face, const std::set<quint32> &usedGlyphs)
+QByteArray PdfFontFile::subset(const QRawFont &face, const std::set<quint32> &usedGlyphs, bool byGlyphNumber)
 {
     const QByteArray head = face.fontTable("head");
     const QByteArray maxp = face.fontTable("maxp");
@@ -129,6 +130,8 @@ QByteArray PdfFontFile::subset(const QRawFont &face, const std::set<quint32> &us
     tables["loca"] = newLoca;
     tables["head"] = newHead;
     for (const char *tag : {"cmap", "cvt ", "fpgm", "hhea", "hmtx", "maxp", "name", "OS/2", "post", "prep"}) {
+        if (byGlyphNumber && (qstrcmp(tag, "cmap") == 0 || qstrcmp(tag, "post") == 0 || qstrcmp(tag, "name") == 0))
+            continue;
         const QByteArray t = face.fontTable(tag);
         if (!t.isEmpty())
             tables[QByteArray(tag)] = t;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -9,8 +10,10 @@
 // from the installed face, with the outlines of unused glyphs left out (the
 // glyph numbers stay, so text keeps the codes it was laid out with).
 struct PdfFontFile final {
-    // Empty when the face has no TrueType outlines (glyf/loca).
-    static QByteArray subset(const QRawFont &face, const std::set<quint32> &usedGlyphs);
+    // Empty when the face has no TrueType outlines (glyf/loca). A font shown
+    // by glyph number (a CID font) needs no character map or glyph names,
+    // which in a CJK face are most of what is left.
+    static QByteArray subset(const QRawFont &face, const std::set<quint32> &usedGlyphs, bool byGlyphNumber = false);
 
     // Metrics the font descriptor states, in thousandths of an em.
     struct Metrics {
