@@ -157,6 +157,10 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
     lxw_worksheet *sheet = workbook_add_worksheet(wb.book, utf8(sheetName(columns.title)).constData());
     lxw_format *bold = workbook_add_format(wb.book);
     format_set_bold(bold);
+    // Over figures, which stand to the right, the title does too.
+    lxw_format *boldRight = workbook_add_format(wb.book);
+    format_set_bold(boldRight);
+    format_set_align(boldRight, LXW_ALIGN_RIGHT);
     const QByteArray dateText = dateFormat(fs).toUtf8();
     lxw_format *date = workbook_add_format(wb.book);
     format_set_num_format(date, dateText.constData());
@@ -202,7 +206,7 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
         const lxw_col_t col = lxw_col_t(cols.size());
         const QString caption = titles.value(qsizetype(col));
         c.titleWidth = caption.size() * 1.1;
-        worksheet_write_string(sheet, titleRow, col, utf8(caption).constData(), bold);
+        worksheet_write_string(sheet, titleRow, col, utf8(caption).constData(), c.format ? boldRight : bold);
         cols.push_back(c);
     }
 

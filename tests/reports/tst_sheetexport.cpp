@@ -27,8 +27,10 @@ namespace {
 // Writes every cell of the first sheet as JSON: type, value, number format
 // and boldness, with the sheet's name, the document's title, the frozen
 // cell and the column widths.
+// openpyxl leaves the format's escape of control characters ("_x000D_" for
+// a carriage return) as it is; Excel and LibreOffice decode it, so this does.
 const char *const ReadBack = R"PY(
-import json, sys, datetime, openpyxl
+import json, re, sys, datetime, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
 rows = []
@@ -38,6 +40,8 @@ for row in ws.iter_rows():
         v = c.value
         if isinstance(v, datetime.datetime):
             v = v.date().isoformat()
+        elif isinstance(v, str):
+            v = re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v)
         cells.append({"t": type(c.value).__name__, "v": v, "f": c.number_format, "b": bool(c.font.b)})
     rows.append(cells)
 widths = {k: d.width for k, d in ws.column_dimensions.items()}
@@ -143,7 +147,9 @@ void awkward(ListingFixture &f)
         "('@SOMA(A1)', '-12', '1850-06-01', 690, 9, 1600, 1000, 0, 30, 0, 0, 3, 20700, 270, 48000, 62100, 810, "
         "144000),"
         "(' Ourives \"Ébano\"; Ltda. ', '2,5', '2024-02-29', 690, 9, 1600, 750, 50, 1.005, 2.675, 0.125, 2, "
-        "1, 2, 3, 4, 5, 6)"));
+        "1, 2, 3, 4, 5, 6),"
+        "(char(9) || 'Tabulação no início', 'Linha 1' || char(13, 10) || 'Linha 2', '2026-03-01', NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
 }
 
 } // namespace
@@ -186,7 +192,7 @@ void TestSheetExport::workbookReadsBack()
     QCOMPARE(book.value(QStringLiteral("title")).toString(), QStringLiteral("Listagem de custos"));
     QCOMPARE(book.value(QStringLiteral("freeze")).toString(), QStringLiteral("A2"));
     const QJsonArray rows = book.value(QStringLiteral("rows")).toArray();
-    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.size(), 6);
     const QStringList titles = ListingExport::columnTitles(makePpReport1());
     QCOMPARE(rows.at(0).toArray().size(), titles.size());
     for (int c = 0; c < titles.size(); ++c) {
@@ -202,6 +208,7 @@ void TestSheetExport::workbookReadsBack()
         {1, 0, "0457"}, {1, 1, "Joalheria São João"}, {2, 0, "+55 11"}, {2, 1, "=2+5"}, {3, 0, "-12"},
         {3, 1, "@SOMA(A1)"}, {4, 0, "2,5"}, {4, 1, " Ourives \"Ébano\"; Ltda. "},
         {3, 2, "01/06/1850"},   // before the first day a sheet's date can hold
+        {5, 0, "Linha 1\r\nLinha 2"}, {5, 1, "\tTabulação no início"},
     };
     for (const auto &t : texts) {
         const QJsonObject c = cell(book, t.row, t.column);
@@ -238,6 +245,7 @@ void TestSheetExport::workbookReadsBack()
     QCOMPARE(cell(book, 1, 2).value(QStringLiteral("v")).toString(), QStringLiteral("2026-12-11"));
     QCOMPARE(cell(book, 1, 2).value(QStringLiteral("f")).toString(), QStringLiteral("dd/mm/yyyy"));
     QCOMPARE(cell(book, 4, 2).value(QStringLiteral("v")).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(cell(book, 5, 2).value(QStringLiteral("v")).toString(), QStringLiteral("2026-03-01"));
 
     // Nulls are empty.
     for (const QJsonObject &c : {cell(book, 1, 10), cell(book, 2, 2)})
@@ -306,7 +314,7 @@ void TestSheetExport::csvKeepsFiguresWholeAndTextsInert()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes.mid(3)), separators);
-    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.size(), 6);
     for (const QStringList &row : rows)
         QCOMPARE(row.size(), 18);
     QCOMPARE(rows.at(0), ListingExport::columnTitles(makePpReport1()));
@@ -316,6 +324,8 @@ void TestSheetExport::csvKeepsFiguresWholeAndTextsInert()
     QCOMPARE(rows.at(2).mid(0, 2), (QStringList{QStringLiteral("'+55 11"), QStringLiteral("'=2+5")}));
     QCOMPARE(rows.at(3).mid(0, 2), (QStringList{QStringLiteral("'-12"), QStringLiteral("'@SOMA(A1)")}));
     QCOMPARE(rows.at(4).mid(0, 2), (QStringList{QStringLiteral("2,5"), QStringLiteral(" Ourives \"Ébano\"; Ltda. ")}));
+    QCOMPARE(rows.at(5).mid(0, 2),
+             (QStringList{QStringLiteral("Linha 1\r\nLinha 2"), QStringLiteral("'\tTabulação no início")}));
     // Figures are never touched: negative amounts stay numbers.
     QCOMPARE(rows.at(1).at(12), QStringLiteral("135,72"));
     QCOMPARE(rows.at(2).at(10), QStringLiteral("-50,00"));
