@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -32,13 +33,24 @@ double shownValue(double value, int decimals)
 {
     if (!std::isfinite(value))
         return std::nan("");
-    FormatSettings plain = FormatSettings::brazilian();
-    plain.decimalSeparator = QLatin1Char('.');
-    plain.thousandSeparator = QChar();
-    plain.currencyString.clear();
-    plain.currencyFormat = 0;
-    plain.negCurrFormat = 1;
-    const double shown = Format::money(value, plain, decimals).toDouble();
+    static const FormatSettings plain = [] {
+        FormatSettings fs = FormatSettings::brazilian();
+        fs.decimalSeparator = QLatin1Char('.');
+        fs.thousandSeparator = QChar();
+        fs.currencyString.clear();
+        fs.currencyFormat = 0;
+        fs.negCurrFormat = 1;
+        return fs;
+    }();
+    const QString text = Format::money(value, plain, decimals);
+    char digits[400];
+    if (text.size() >= qsizetype(sizeof digits))
+        return value;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        digits[i] = char(text.at(i).unicode());
+    double shown = 0;
+    if (std::from_chars(digits, digits + text.size(), shown).ec != std::errc())
+        return value;
     return shown == 0 ? 0.0 : shown;   // no "-R$ 0,00"
 }
 
@@ -112,6 +124,12 @@ struct Workbook {
     }
 };
 
+QString temporaryFailure(int error)
+{
+    return QStringLiteral("Não foi possível montar a planilha na pasta temporária do sistema: %1.")
+        .arg(Platform::systemErrorText(error != 0 ? error : EIO));
+}
+
 QByteArray utf8(const QString &text)
 {
     return text.left(MaxText).toUtf8();
@@ -154,7 +172,11 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
     properties.comments = note.isEmpty() ? nullptr : comments.data();
     workbook_set_properties(wb.book, &properties);
 
+    // The sheet's rows go to a file in the temporary folder from the start.
+    errno = 0;
     lxw_worksheet *sheet = workbook_add_worksheet(wb.book, utf8(sheetName(columns.title)).constData());
+    if (!sheet)
+        return failed(temporaryFailure(errno));
     lxw_format *bold = workbook_add_format(wb.book);
     format_set_bold(bold);
     // Over figures, which stand to the right, the title does too.
@@ -300,8 +322,7 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
     if (ok)
         wb.book = nullptr;
     if (closed != LXW_NO_ERROR)
-        return failed(QStringLiteral("Não foi possível montar a planilha na pasta temporária do sistema: %1.")
-                          .arg(Platform::systemErrorText(closeErrno != 0 ? closeErrno : EIO)));
+        return failed(temporaryFailure(closeErrno));
 
     QFile made(QString::fromUtf8(bookPath));
     SafeFile out(path);

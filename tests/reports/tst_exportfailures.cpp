@@ -114,6 +114,7 @@ private slots:
     void reasonsArePortuguese();
     void previewSaysWhy();
     void symbolicLinkKeepsPointing();
+    void workbookWithoutTemporaryFolder();
     void cleanup() { SafeFile::setWriteDeviceForTests({}); }
 };
 
@@ -300,6 +301,41 @@ void TestExportFailures::symbolicLinkKeepsPointing()
     QVERIFY(QFileInfo(link).isSymLink());
     QVERIFY(old.open(QIODevice::ReadOnly));
     QVERIFY(old.readAll().contains("REF-0003"));
+}
+
+void TestExportFailures::workbookWithoutTemporaryFolder()
+{
+    // libxlsxwriter builds the workbook in the system's temporary folder;
+    // when that is full the save says so and leaves the older file alone.
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("a small tmpfs needs root (mount)");
+    ListingFixture f;
+    f.generate(300);
+    f.open();
+    PageProducer producer(makePpReport1(), f.pipeline);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lista.xlsx"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(Older);
+    old.close();
+    QVERIFY(disk.fill());
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.path()));
+    QString error;
+    const auto result = ListingExport::saveXlsx(producer, producer.definition(), path, {}, &error);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    QCOMPARE(result, ListingExport::Result::Failed);
+    QVERIFY2(error.contains(QStringLiteral("pasta temporária")), qPrintable(error));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), Older);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("lista.xlsx")});
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("enchimento")});
 }
 
 QTEST_MAIN(TestExportFailures)
