@@ -20,9 +20,11 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
-#include <unistd.h>
 #endif
 
 namespace {
