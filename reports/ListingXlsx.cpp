@@ -232,8 +232,9 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
         cols.push_back(c);
     }
 
-    // The first day a sheet's date can hold: before it (the zero date
-    // 30/12/1899 among them) the date is written as the listing prints it.
+    // The first day every spreadsheet reads alike (Excel counts a 29/02/1900
+    // that never was); an earlier date is written as text, as the listing
+    // prints it.
     const QDate firstSerialDay(1900, 3, 1);
     const QDate epoch(1899, 12, 30);
     bool ok = true;
