@@ -116,6 +116,7 @@ private slots:
     void reasonsArePortuguese();
     void previewSaysWhy();
     void symbolicLinkKeepsPointing();
+    void replacedFileKeepsWhoMayReadIt();
     void workbookWithoutTemporaryFolder();
     void cleanup() { SafeFile::setWriteDeviceForTests({}); }
 };
@@ -303,6 +304,31 @@ void TestExportFailures::symbolicLinkKeepsPointing()
     QVERIFY(QFileInfo(link).isSymLink());
     QVERIFY(old.open(QIODevice::ReadOnly));
     QVERIFY(old.readAll().contains("REF-0003"));
+}
+
+void TestExportFailures::replacedFileKeepsWhoMayReadIt()
+{
+#ifdef Q_OS_WIN
+    QSKIP("file modes are a Linux thing");
+#endif
+    // A price list the user made private stays private when saved again.
+    ListingFixture f;
+    f.generate(3);
+    f.open();
+    PageProducer producer(makePpReport3(), f.pipeline);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("privada.xlsx"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(Older);
+    old.close();
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(old.setPermissions(owner));
+    QString error;
+    QCOMPARE(ListingExport::saveXlsx(producer, producer.definition(), path, {}, &error),
+             ListingExport::Result::Saved);
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), owner);
+    QVERIFY(QFileInfo(path).size() > Older.size());
 }
 
 void TestExportFailures::workbookWithoutTemporaryFolder()
