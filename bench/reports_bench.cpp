@@ -194,6 +194,25 @@ void BM_SaveCsv(benchmark::State &state)
 }
 BENCHMARK(BM_SaveCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// "Salvar como planilha…" of the full cost listing as an Excel workbook,
+// the default: written by libxlsxwriter in a temporary folder, then copied
+// in place.
+void BM_SaveXlsx(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listagem.xlsx"));
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        QString error;
+        if (ListingExport::saveXlsx(producer, def, path, {}, &error) != ListingExport::Result::Saved)
+            state.SkipWithError(qPrintable(error));
+        state.counters["xlsx_kb"] = double(QFileInfo(path).size() / 1024);
+    }
+}
+BENCHMARK(BM_SaveXlsx)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 // Every page of the full cost listing produced again and painted, as
 // printing does, on a device that draws nothing at 600 dpi.
 void BM_AllPages(benchmark::State &state)

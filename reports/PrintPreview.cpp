@@ -175,7 +175,7 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
 
     connect(btnPrint, &QToolButton::clicked, this, &PrintPreview::print);
     connect(btnSavePdf, &QToolButton::clicked, this, &PrintPreview::savePdfAs);
-    connect(btnSaveCsv, &QToolButton::clicked, this, &PrintPreview::saveCsvAs);
+    connect(btnSaveCsv, &QToolButton::clicked, this, &PrintPreview::saveSheetAs);
     connect(btnToday, &QToolButton::clicked, this, &PrintPreview::chooseTodaysQuotes);
     connect(btnStored, &QToolButton::clicked, this, &PrintPreview::useStoredQuotes);
     m_status->setTextFormat(Qt::RichText);
@@ -216,7 +216,7 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
             &PrintPreview::savePdfAs);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, this,
-            &PrintPreview::saveCsvAs);
+            &PrintPreview::saveSheetAs);
     auto *todayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     todayKey->setEnabled(quotable);
     connect(todayKey, &QShortcut::activated, this, &PrintPreview::chooseTodaysQuotes);
@@ -582,17 +582,26 @@ QString PrintPreview::suggestedPath(const QString &suffix) const
     return QDir(folder).filePath(ListingExport::defaultFileName(m_stored.definition(), QDate::currentDate(), suffix));
 }
 
-QString PrintPreview::askFileName(const QString &title, const QString &suffix, const QString &filter)
+QString PrintPreview::askFileName(const QString &title, const QStringList &filters, const QStringList &suffixes)
 {
     QFileDialog dialog(this, title);
     dialog.setObjectName(QStringLiteral("dlgSave"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(filter);
-    dialog.setDefaultSuffix(suffix);
-    const QString suggested = suggestedPath(suffix);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffixes.constFirst());
+    const QString suggested = suggestedPath(suffixes.constFirst());
     dialog.setDirectory(QFileInfo(suggested).absolutePath());
     dialog.selectFile(QFileInfo(suggested).fileName());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffixes](const QString &filter) {
+        const QString suffix = suffixes.value(filters.indexOf(filter));
+        if (suffix.isEmpty())
+            return;
+        dialog.setDefaultSuffix(suffix);
+        const QFileInfo name(dialog.selectedFiles().value(0));
+        if (!name.fileName().isEmpty() && suffixes.contains(name.suffix(), Qt::CaseInsensitive))
+            dialog.selectFile(name.completeBaseName() + QLatin1Char('.') + suffix);
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -600,18 +609,21 @@ QString PrintPreview::askFileName(const QString &title, const QString &suffix, c
 
 void PrintPreview::savePdfAs()
 {
-    const QString path = askFileName(QStringLiteral("Salvar como PDF"), QStringLiteral("pdf"),
-                                     QStringLiteral("Documentos PDF (*.pdf)"));
+    const QString path = askFileName(QStringLiteral("Salvar como PDF"), {QStringLiteral("Documentos PDF (*.pdf)")},
+                                     {QStringLiteral("pdf")});
     if (!path.isEmpty())
         savePdf(path);
 }
 
-void PrintPreview::saveCsvAs()
+void PrintPreview::saveSheetAs()
 {
-    const QString path = askFileName(QStringLiteral("Salvar como planilha"), QStringLiteral("csv"),
-                                     QStringLiteral("Planilhas CSV (*.csv)"));
+    const QString path = askFileName(
+        QStringLiteral("Salvar como planilha"),
+        {QStringLiteral("Pasta de trabalho do Excel (*.xlsx)"),
+         QStringLiteral("CSV separado por ponto e vírgula (*.csv)")},
+        {QStringLiteral("xlsx"), QStringLiteral("csv")});
     if (!path.isEmpty())
-        saveCsv(path);
+        saveSheet(path, QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0);
 }
 
 bool PrintPreview::savePdf(const QString &path)
@@ -649,18 +661,31 @@ bool PrintPreview::savePdf(const QString &path)
     case ListingExport::Result::Failed:
         break;
     }
-    m_status->clear();
-    QMessageBox::warning(this, QStringLiteral("Salvar como PDF"), error);
+    tellFailed(QStringLiteral("Salvar como PDF"), error);
     return false;
+}
+
+bool PrintPreview::saveXlsx(const QString &path)
+{
+    return saveSheet(path, true);
 }
 
 bool PrintPreview::saveCsv(const QString &path)
 {
+    return saveSheet(path, false);
+}
+
+bool PrintPreview::saveSheet(const QString &path, bool workbook)
+{
+    // The columns are the stored listing's; a price list at today's quotes
+    // says above them which quotes it used.
+    const QString note = m_quotes ? TodaysPrices::quotesLine(*m_quotes, m_stored.formatSettings()) : QString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     ListingExport::Result result = ListingExport::Result::Failed;
     try {
-        result = ListingExport::saveCsv(*m_producer, m_stored.definition(), path, &error);
+        result = workbook ? ListingExport::saveXlsx(*m_producer, m_stored.definition(), path, note, &error)
+                          : ListingExport::saveCsv(*m_producer, m_stored.definition(), path, &error);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -670,9 +695,14 @@ bool PrintPreview::saveCsv(const QString &path)
         tellSaved(path);
         return true;
     }
-    m_status->clear();
-    QMessageBox::warning(this, QStringLiteral("Salvar como planilha"), error);
+    tellFailed(QStringLiteral("Salvar como planilha"), error);
     return false;
+}
+
+void PrintPreview::tellFailed(const QString &title, const QString &error)
+{
+    m_status->setText(error.toHtmlEscaped());
+    QMessageBox::warning(this, title, error);
 }
 
 void PrintPreview::tellSaved(const QString &path)

@@ -75,11 +75,13 @@ public:
     TodayQuotes startingQuotes() const;
 
     // "Salvar como PDF…" and "Salvar como planilha…": a save dialog, then
-    // the file. The path variants save without asking; false when cancelled
-    // or failed (the user has been told of a failure).
+    // the file; the spreadsheet is an Excel workbook unless CSV is chosen.
+    // The path variants save without asking; false when cancelled or failed
+    // (the status line and a warning then say why).
     void savePdfAs();
-    void saveCsvAs();
+    void saveSheetAs();
     bool savePdf(const QString &path);
+    bool saveXlsx(const QString &path);
     bool saveCsv(const QString &path);
     // Where the last file went, and opening its folder.
     QString savedFile() const { return m_savedFile; }
@@ -100,7 +102,11 @@ private:
     void showListing(PageProducer *producer);
     void updateQuoteCommands();
     void tellSaved(const QString &path);
-    QString askFileName(const QString &title, const QString &suffix, const QString &filter);
+    void tellFailed(const QString &title, const QString &error);
+    bool saveSheet(const QString &path, bool workbook);
+    // The first filter and suffix are the default; choosing another filter
+    // gives the name its suffix.
+    QString askFileName(const QString &title, const QStringList &filters, const QStringList &suffixes);
 
     PageProducer &m_stored;
     PageProducer *m_producer;

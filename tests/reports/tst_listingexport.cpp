@@ -382,7 +382,7 @@ void TestListingExport::ctrlSSavesAndTellsWhere()
     const struct {
         Qt::Key key;
         const char *name;
-    } saves[] = {{Qt::Key_S, "lista.pdf"}, {Qt::Key_E, "lista.csv"}};
+    } saves[] = {{Qt::Key_S, "lista.pdf"}, {Qt::Key_E, "lista.xlsx"}};
     for (const auto &s : saves) {
         const QString path = dir.filePath(QLatin1String(s.name));
         QString suggested;

@@ -138,6 +138,7 @@ int main(int argc, char *argv[])
         {"Ourivesaria São João", "Aliança anatômica AL-0530", 12.5, 80, 25, 2.75},
         {"Metais Preciosos Goiás", "Colar riviera CO-3301", 29.6, 1480, 150, 2.5},
         {"Joalheria Ébano & Filhos", "Anel formatura AF-1112", 14.2, 135, 40, 3},
+        {"Joalheria Três Marias", "0457", 23.5, 110, 20, 2.8},
     };
     for (const auto &piece : earlier) {
         rs->insert();
@@ -193,6 +194,7 @@ int main(int argc, char *argv[])
         auto *pp = static_cast<PrintPreview *>(preview);
         pp->savePdf(out + QStringLiteral("/listagem-de-precos-cotacoes-do-dia.pdf"));
         pp->saveCsv(out + QStringLiteral("/listagem-de-precos-cotacoes-do-dia.csv"));
+        pp->saveXlsx(out + QStringLiteral("/listagem-de-precos-cotacoes-do-dia.xlsx"));
         QTest::qWait(300);
         preview->grab().save(out + QStringLiteral("/price-list-todays-quotes.png"));
         screenShot("/screen-price-list-todays-quotes.png");
