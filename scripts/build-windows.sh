@@ -2,10 +2,11 @@
 # Builds the Windows program on Debian 12, tests it under Wine and makes its
 # installer and portable .zip:
 #   1. installs the Debian packages that are missing (and a deb-src source
-#      list, for Qt's and SQLite's source packages);
+#      list, for Qt's, SQLite's and libxlsxwriter's source packages);
 #   2. builds Qt 6.4.2 for Windows from Debian's qt6-base source, or reuses
 #      the cached build (~/.cache/programa-custos; PROGRAMA_CUSTOS_CACHE);
-#   3. makes SQLite's amalgamation from Debian's sqlite3 source;
+#   3. makes SQLite's amalgamation from Debian's sqlite3 source, and a static
+#      libxlsxwriter for Windows from Debian's libxlsxwriter source;
 #   4. cross-builds the program and its tests with mingw-w64 (build/windows);
 #   5. runs the whole test suite under Wine, offscreen, in a Wine prefix of
 #      its own with Liberation and DejaVu standing in for Arial and Verdana;
@@ -27,6 +28,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config dpkg-dev xz-utils
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev tcl
+  libxlsxwriter-dev libz-mingw-w64-dev patch
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nsis zip
   wine wine64
@@ -35,7 +37,7 @@ PKGS=(
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need_update=0
-# Qt's and SQLite's sources come from the suite in use.
+# Qt's, SQLite's and libxlsxwriter's sources come from the suite in use.
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   log "adding a deb-src source list for $suite"
@@ -69,8 +71,10 @@ mkdir -p "$qt/translations"
 cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$qt/translations/"
 log "Qt ready in $(( $(date +%s) - qt_start )) s"
 
-# ---- 3. SQLite amalgamation
+# ---- 3. SQLite amalgamation and libxlsxwriter
 sqlite_dir=$(bash packaging/windows/build-sqlite.sh "$cache")
+log "libxlsxwriter for Windows"
+xlsx_dir=$(bash packaging/windows/build-xlsxwriter.sh "$cache")
 
 # ---- 4. the program and its tests
 log "building the program for Windows"
@@ -82,7 +86,8 @@ if command -v ccache > /dev/null; then
 fi
 "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DPC_WERROR=ON -DPC_BUILD_BENCH=OFF \
-  -DPC_SQLITE_AMALGAMATION_DIR="$sqlite_dir" "${launcher[@]}" >&2
+  -DPC_SQLITE_AMALGAMATION_DIR="$sqlite_dir" -DPC_XLSXWRITER_PREFIX="$xlsx_dir" \
+  "${launcher[@]}" >&2
 nice -n 5 cmake --build "$build" -j"$JOBS" >&2
 log "program and tests built in $(( $(date +%s) - prog_start )) s"
 

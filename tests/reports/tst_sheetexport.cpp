@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -161,6 +162,7 @@ private slots:
     void initTestCase();
     void workbookReadsBack();
     void workbookOfTodaysPricesSaysItsQuotes();
+    void workbookUnderAccentedFolders();
     void csvKeepsFiguresWholeAndTextsInert_data();
     void csvKeepsFiguresWholeAndTextsInert();
     void ctrlEOffersWorkbookThenCsv();
@@ -289,6 +291,55 @@ void TestSheetExport::workbookOfTodaysPricesSaysItsQuotes()
     QCOMPARE(cell(book, 2, 3).value(QStringLiteral("v")).toDouble(), 33307.4);
     QCOMPARE(cell(book, 2, 4).value(QStringLiteral("v")).toDouble(), 379.93);
     QCOMPARE(cell(book, 2, 5).value(QStringLiteral("v")).toDouble(), 473.48);
+}
+
+void TestSheetExport::workbookUnderAccentedFolders()
+{
+    // The system's temporary folder lies in the user's own, whose name often
+    // has accents (C:\Users\João); the workbook is made there and copied to a
+    // name of the user's choosing, accents and all. On Windows this needs the
+    // libxlsxwriter of packaging/windows/build-xlsxwriter.sh, which takes
+    // UTF-8 names as the program hands them.
+    ListingFixture f;
+    awkward(f);
+    f.open();
+    PageProducer producer(makePpReport1(), f.pipeline);
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("Temporários de João"));
+    const QString folder = dir.filePath(QStringLiteral("Preços São João"));
+    QVERIFY(QDir().mkpath(temp) && QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Preços São João.xlsx");
+#ifdef Q_OS_WIN
+    const char *const variables[] = {"TMP", "TEMP"};
+#else
+    const char *const variables[] = {"TMPDIR"};
+#endif
+    QList<QByteArray> before;
+    for (const char *v : variables) {
+        before.append(qgetenv(v));
+        qputenv(v, QFile::encodeName(QDir::toNativeSeparators(temp)));
+    }
+    const bool inUse = QFileInfo(QDir::tempPath()).canonicalFilePath() == QFileInfo(temp).canonicalFilePath();
+    QString error;
+    const auto result = ListingExport::saveXlsx(producer, producer.definition(), path, {}, &error);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before.at(i).isNull())
+            qunsetenv(variables[i]);
+        else
+            qputenv(variables[i], before.at(i));
+    }
+    QVERIFY(inUse);
+    QCOMPARE(result, ListingExport::Result::Saved);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Preços São João.xlsx")});
+    QFile made(path);
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QCOMPARE(made.read(4), QByteArray("PK\x03\x04", 4));
+    // Neither the workbook's parts nor its private folder stay behind.
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    if (!pythonWithOpenpyxl().isEmpty())
+        QCOMPARE(cell(readWorkbook(path), 1, 1).value(QStringLiteral("v")).toString(),
+                 QStringLiteral("Joalheria São João"));
 }
 
 void TestSheetExport::csvKeepsFiguresWholeAndTextsInert_data()
