@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -229,9 +230,12 @@ private slots:
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(cell(grid, 0, 0), QStringLiteral("03/03/2026"));
         QCOMPARE(cell(grid, 0, 3), QStringLiteral("Não é do Programa de Custos"));
+        // Tool tips carry file names as plain text, never as markup.
         QCOMPARE(grid->item(0, 3)->toolTip(),
-                 QStringLiteral("calc-2026-03-03.db: o arquivo não é um banco de dados do Programa de Custos "
-                                "(a tabela calc não tem a coluna MargemLucro)"));
+                 Qt::convertFromPlainText(QStringLiteral(
+                     "calc-2026-03-03.db: o arquivo não é um banco de dados do Programa de Custos "
+                     "(a tabela calc não tem a coluna MargemLucro)"),
+                 Qt::WhiteSpaceNoWrap));
         grid->selectRow(0);
         QVERIFY(!restaurar->isEnabled());
         QTest::keyClick(grid, Qt::Key_Return);
