@@ -4,8 +4,6 @@
 
 #include "store/RecordSet.h"
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -14,12 +12,6 @@ namespace RecordSetDetail {
 enum PendingKind { PendingNone = 0, PendingInsert = 1, PendingUpdate = 2 };
 
 inline QString emptyDataSetMessage() { return QStringLiteral("Cannot perform this operation on an empty dataset"); }
-
-// A RAII holder so that no early return or exception leaks a statement.
-struct Statement {
-    sqlite3_stmt *stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
 
 } // namespace RecordSetDetail
 

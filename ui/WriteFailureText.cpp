@@ -27,6 +27,12 @@ QString reason(const WriteFailure &failure)
         return QStringLiteral("o registro guarda valores gravados por outro programa que este programa "
                               "não consegue reproduzir (texto em campo numérico, data em outro formato "
                               "ou número com mais de 15 dígitos)");
+    case WriteFailure::Reason::RowInUse:
+        return QStringLiteral("o registro está em uso em outro computador");
+    case WriteFailure::Reason::ServerUnreachable:
+        if (failure.engineMessage.isEmpty())
+            return QStringLiteral("servidor indisponível");
+        return QStringLiteral("servidor indisponível (%1)").arg(failure.engineMessage);
     case WriteFailure::Reason::Other:
         break;
     }
