@@ -1,0 +1,21 @@
+#pragma once
+
+#include "store/Storage.h"
+
+class PgConnection;
+
+// The calc table on the shop's PostgreSQL server, over a connection someone
+// else owns. Every statement is parameterised and commits on its own.
+class PgStorage final : public Storage {
+public:
+    explicit PgStorage(PgConnection *connection) : m_connection(connection) {}
+
+    void loadAll(const std::function<CostRecord &()> &newRecord) override;
+    std::optional<StorageOutcome> prepareWrites() override;
+    StorageOutcome execute(const StorageChange &change) override;
+    std::optional<CostRecord> readRow(qint32 id) override;
+
+private:
+    StorageOutcome unreachable() const;
+    PgConnection *m_connection;
+};
