@@ -1,0 +1,392 @@
+// The calc table on the shop's server: what an empty database gets, what
+// is refused, values that come back as themselves and still find their
+// row, and the faults of a shared server: a row held by another computer,
+// a connection the server ended, a server that cannot be reached.
+
+#include "format/FormatSettings.h"
+#include "store/RecordSet.h"
+#include "store/StoreError.h"
+#include "store/ValueCodec.h"
+#include "store/pg/PgConnection.h"
+#include "store/pg/PgStorage.h"
+#include "tests/support/StoreFixture.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(Backend)
+Q_DECLARE_METATYPE(WriteFailure::Reason)
+
+namespace {
+
+#define SKIP_WITHOUT_SERVER()                                                                                          \
+    if (!PgTestServer::available())                                                                                    \
+    QSKIP(qPrintable(PgTestServer::skipMessage()))
+
+PgSettings settingsFor(const QString &dbname)
+{
+    const auto a = PgTestServer::address(dbname);
+    PgSettings s;
+    s.host = a.host;
+    s.port = a.port;
+    s.user = a.user;
+    s.dbname = a.dbname;
+    return s;
+}
+
+// What connecting says, or "" when it connects.
+QString connectMessage(const PgSettings &s)
+{
+    PgConnection c;
+    c.setSettings(s);
+    try {
+        c.connect();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestServerStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        FormatSettings::setGlobal(FormatSettings::brazilian());
+        // No password file of the machine's may answer for the tests.
+        qputenv("PGPASSFILE", "/nonexistent");
+    }
+
+    void emptyDatabaseGetsCalcAndIdsFromThree();
+    void unfamiliarCalcIsRefusedUnchanged_data();
+    void unfamiliarCalcIsRefusedUnchanged();
+    void writtenValuesReadBackAndFindTheirRow_data();
+    void writtenValuesReadBackAndFindTheirRow();
+    void foreignValuesAreToldApart_data();
+    void foreignValuesAreToldApart();
+    void twoComputersOneTable();
+    void rowHeldByAnotherComputerStaysPending();
+    void terminatedConnectionStaysPendingThenLandsOnce_data();
+    void terminatedConnectionStaysPendingThenLandsOnce();
+    void connectFailuresSayWhy_data();
+    void connectFailuresSayWhy();
+};
+
+void TestServerStore::emptyDatabaseGetsCalcAndIdsFromThree()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT value FROM calc_meta WHERE key = 'schema_version'")).toString(),
+             QStringLiteral("1"));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT string_agg(format_type(atttypid, NULL), ',' ORDER BY attnum) "
+                                     "FROM pg_attribute WHERE attrelid = 'calc'::regclass AND attnum > 0"))
+                 .toString(),
+             QStringLiteral("integer,text,text,date") + QStringLiteral(",double precision").repeated(15));
+
+    s.rs->insert();
+    s.rs->setString(Field::Fornecedor, QStringLiteral("Primeiro"));
+    s.rs->post();
+    QVERIFY(s.failures.isEmpty());
+    QCOMPARE(s.rs->asInteger(), 3);
+    s.rs->deleteRecord();
+    s.rs->insert();
+    s.rs->setString(Field::Fornecedor, QStringLiteral("Segundo"));
+    s.rs->post();
+    QVERIFY(s.failures.isEmpty());
+    // Never reused, also after a reconnect.
+    QCOMPARE(s.rs->asInteger(), 4);
+    s.reopen();
+    QCOMPARE(s.rs->recordCount(), 1);
+    QCOMPARE(s.rs->asInteger(), 4);
+}
+
+void TestServerStore::unfamiliarCalcIsRefusedUnchanged_data()
+{
+    QTest::addColumn<QString>("change");    // made to our calc by someone else
+    QTest::addColumn<QString>("reason");    // part of the message
+
+    QTest::newRow("a column missing") << QStringLiteral("ALTER TABLE calc DROP COLUMN VendaRodio")
+                                      << QStringLiteral("18 colunas");
+    QTest::newRow("a column more") << QStringLiteral("ALTER TABLE calc ADD COLUMN extra text")
+                                   << QStringLiteral("20 colunas");
+    QTest::newRow("a number as text") << QStringLiteral("ALTER TABLE calc ALTER COLUMN PesoPeca TYPE text")
+                                      << QStringLiteral("PesoPeca é text, e não double precision");
+    QTest::newRow("a date as text") << QStringLiteral("ALTER TABLE calc ALTER COLUMN DataCad TYPE text")
+                                    << QStringLiteral("DataCad é text, e não date");
+    QTest::newRow("Id not generated") << QStringLiteral("ALTER TABLE calc ALTER COLUMN Id DROP IDENTITY")
+                                      << QStringLiteral("Id não é gerado");
+    QTest::newRow("a column renamed") << QStringLiteral("ALTER TABLE calc RENAME COLUMN MaoObra TO maoobra")
+                                      << QStringLiteral("coluna maoobra desconhecida");
+}
+
+void TestServerStore::unfamiliarCalcIsRefusedUnchanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    SKIP_WITHOUT_SERVER();
+
+    StoreFixture s(Backend::Postgres);
+    s.exec(QStringLiteral("DROP TABLE calc_meta; DROP TABLE calc_changes"));
+    s.exec(change);
+    s.exec(QStringLiteral("INSERT INTO calc (Id, Fornecedor) VALUES (7, 'dela')"));
+    const QString before = s.tableText();
+
+    const QString message = connectMessage(settingsFor(s.dbname()));
+    QVERIFY2(message.startsWith(QStringLiteral("A tabela calc deste banco de dados não é do Programa de Custos")),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("Nada foi alterado.")), qPrintable(message));
+    QCOMPARE(s.tableText(), before);
+    QVERIFY(s.scalar(QStringLiteral("SELECT to_regclass('calc_meta')")).isNull());
+}
+
+void TestServerStore::writtenValuesReadBackAndFindTheirRow_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("text");
+
+    const double third = 1.0 / 3.0;
+    struct Case {
+        const char *name;
+        double number;
+        const char *text;
+    } cases[] = {
+        {"a third", third, "D'Ouro"},
+        {"0.1 + 0.2", 0.1 + 0.2, "Referência ção"},
+        {"1E-5", 1e-5, "  blanks kept  "},
+        {"1E15", 1e15, "\xF0\x9F\x92\x8D anel"},
+        {"2.5E20", 2.5e20, "'; DROP TABLE calc; --"},
+        {"17 digits", 123456789.12345678, "$1 ? :a"},
+        {"negative", -2.5, ""},
+        {"largest", std::numeric_limits<double>::max(), "x"},
+        {"smallest", std::numeric_limits<double>::denorm_min(), "y"},
+        {"minus zero", -0.0, "z"},
+    };
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s: %s", b == Backend::Sqlite ? "calc.db" : "server", c.name)
+                << b << c.number << QString::fromUtf8(c.text);
+        }
+    }
+}
+
+// Every number field, the date and both texts written by the program read
+// back as their 15-digit selves, and the row condition made from what was
+// read finds the row: an edit and then a delete land at once.
+void TestServerStore::writtenValuesReadBackAndFindTheirRow()
+{
+    QFETCH(Backend, backend);
+    QFETCH(double, number);
+    QFETCH(QString, text);
+    if (backend == Backend::Postgres)
+        SKIP_WITHOUT_SERVER();
+
+    StoreFixture s(backend);
+    s.rs->insert();
+    s.rs->setString(Field::Fornecedor, text);
+    s.rs->setString(Field::Referencia, text + text);
+    s.rs->setDate(QDate(2013, 3, 5));
+    for (int i = 4; i < FieldCount; ++i)
+        s.rs->setFloat(fieldAt(i), number * i);
+    s.rs->post();
+    QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.value(0).engineMessage));
+
+    s.reopen();
+    QCOMPARE(s.rs->recordCount(), 1);
+    QCOMPARE(s.rs->asString(Field::Fornecedor), text);
+    QCOMPARE(s.rs->asString(Field::Referencia), text + text);
+    QCOMPARE(s.rs->asDate(), QDate(2013, 3, 5));
+    for (int i = 4; i < FieldCount; ++i) {
+        const double want = ValueCodec::round15(number * i);
+        QVERIFY2(std::isinf(number * i) ? true : s.rs->asFloat(fieldAt(i)) == want,
+                 qPrintable(QStringLiteral("%1: %2 != %3").arg(fieldName(fieldAt(i))).arg(s.rs->asFloat(fieldAt(i)), 0, 'g', 17)
+                                .arg(want, 0, 'g', 17)));
+    }
+
+    s.rs->edit();
+    s.rs->setString(Field::Referencia, QStringLiteral("editada"));
+    s.rs->post();
+    QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.value(0).engineMessage));
+    s.rs->deleteRecord();
+    QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.value(0).engineMessage));
+    QCOMPARE(s.rowCount(), 0);
+}
+
+void TestServerStore::foreignValuesAreToldApart_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<WriteFailure::Reason>("reason");
+
+    QTest::newRow("17 digits stored by another program")
+        << QStringLiteral("UPDATE calc SET PesoPeca = 22.400000000000002") << WriteFailure::Reason::ForeignValues;
+    QTest::newRow("a date before Christ") << QStringLiteral("UPDATE calc SET DataCad = '2013-03-05 BC'")
+                                          << WriteFailure::Reason::ForeignValues;
+    QTest::newRow("a truly other value") << QStringLiteral("UPDATE calc SET PesoPeca = 30")
+                                         << WriteFailure::Reason::RowChanged;
+    QTest::newRow("deleted") << QStringLiteral("DELETE FROM calc") << WriteFailure::Reason::RowChanged;
+}
+
+void TestServerStore::foreignValuesAreToldApart()
+{
+    QFETCH(QString, change);
+    QFETCH(WriteFailure::Reason, reason);
+    SKIP_WITHOUT_SERVER();
+
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor, DataCad, PesoPeca"), QStringLiteral("'A', '2013-03-05', 22.4"));
+    s.reopen();
+    s.exec(change);
+    s.rs->edit();
+    s.rs->setFloat(Field::MargemLucro, 3);
+    s.rs->post();
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().reason, reason);
+    QCOMPARE(s.rs->pendingCount(), 1);
+}
+
+// Two record sets on two connections: what one saves, the other's stale
+// edit cannot overwrite; reopening shows it.
+void TestServerStore::twoComputersOneTable()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'Loja', 1.5"));
+    s.reopen();
+    std::unique_ptr<RecordSet> office = s.openAnother();
+    QCOMPARE(office->recordCount(), 1);
+
+    office->edit();
+    office->setFloat(Field::PesoPeca, 2.5);
+    office->post();
+    QCOMPARE(office->pendingCount(), 0);
+
+    s.rs->edit();
+    s.rs->setFloat(Field::PesoPeca, 9);
+    s.rs->post();
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::RowChanged);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 2.5);
+
+    // A new record on each computer: both land, with Ids of their own.
+    office->insert();
+    office->setString(Field::Fornecedor, QStringLiteral("Escritório"));
+    office->post();
+    s.rs->insert();
+    s.rs->setString(Field::Fornecedor, QStringLiteral("Balcão"));
+    s.rs->post();
+    QCOMPARE(s.rowCount(), 3);
+    QVERIFY(office->asInteger() != s.rs->asInteger());
+}
+
+// SELECT … FOR UPDATE on another computer: the save gives up after the
+// lock timeout, stays pending with its reason, and lands once the other
+// computer lets go.
+void TestServerStore::rowHeldByAnotherComputerStaysPending()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
+    s.reopen();
+    s.exec(QStringLiteral("BEGIN"));
+    s.exec(QStringLiteral("SELECT * FROM calc FOR UPDATE"));
+
+    s.rs->edit();
+    s.rs->setString(Field::Fornecedor, QStringLiteral("Minha"));
+    s.rs->post();
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::RowInUse);
+    QCOMPARE(s.rs->pendingCount(), 1);
+    QCOMPARE(s.rs->asString(Field::Fornecedor), QStringLiteral("Minha"));
+
+    s.exec(QStringLiteral("COMMIT"));
+    QCOMPARE(s.rs->applyUpdates(-1), 0);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), QStringLiteral("Minha"));
+}
+
+void TestServerStore::terminatedConnectionStaysPendingThenLandsOnce_data()
+{
+    QTest::addColumn<WriteFailure::Change>("change");
+    QTest::newRow("insert") << WriteFailure::Change::Insert;
+    QTest::newRow("update") << WriteFailure::Change::Update;
+    QTest::newRow("delete") << WriteFailure::Change::Delete;
+}
+
+// The server ends the connection (a restart, pg_terminate_backend): the
+// change meets a dead connection and stays pending as "servidor
+// indisponível"; the next write-through reconnects by itself and the change
+// lands once.
+void TestServerStore::terminatedConnectionStaysPendingThenLandsOnce()
+{
+    QFETCH(WriteFailure::Change, change);
+    SKIP_WITHOUT_SERVER();
+
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
+    s.reopen();
+    s.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                          "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    QTest::qWait(200);
+
+    switch (change) {
+    case WriteFailure::Change::Insert:
+        s.rs->insert();
+        s.rs->setString(Field::Fornecedor, QStringLiteral("Nova"));
+        s.rs->post();
+        break;
+    case WriteFailure::Change::Update:
+        s.rs->edit();
+        s.rs->setString(Field::Fornecedor, QStringLiteral("Nova"));
+        s.rs->post();
+        break;
+    case WriteFailure::Change::Delete:
+        s.rs->deleteRecord();
+        break;
+    }
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ServerUnreachable);
+    QCOMPARE(s.rs->pendingCount(), 1);
+
+    QCOMPARE(s.rs->applyUpdates(-1), 0);
+    QCOMPARE(s.rs->pendingCount(), 0);
+    QCOMPARE(s.rowCount(), change == WriteFailure::Change::Insert ? 2 : change == WriteFailure::Change::Delete ? 0 : 1);
+    if (change != WriteFailure::Change::Delete)
+        QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Nova'")).toInt(), 1);
+}
+
+void TestServerStore::connectFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing listens") << QStringLiteral("port") << QStringLiteral("o servidor não foi encontrado");
+    QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("a senha está errada");
+    QTest::newRow("no such database") << QStringLiteral("dbname") << QStringLiteral("does not exist");
+}
+
+void TestServerStore::connectFailuresSayWhy()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    SKIP_WITHOUT_SERVER();
+
+    PgSettings settings = settingsFor(QStringLiteral("postgres"));
+    settings.host = QStringLiteral("127.0.0.1");
+    if (what == QLatin1String("port")) {
+        settings.port = QStringLiteral("1");
+    } else if (what == QLatin1String("password")) {
+        settings.user = QStringLiteral("pc_secret");
+        settings.password = QStringLiteral("errada");
+    } else {
+        settings.dbname = QStringLiteral("nao_existe");
+    }
+    const QString message = connectMessage(settings);
+    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível conectar ao servidor 127.0.0.1: ")), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+QTEST_GUILESS_MAIN(TestServerStore)
+#include "tst_serverstore.moc"
