@@ -440,10 +440,11 @@ void RecordSet::deleteRecord()
     const int at = m_cursor;
     Row &row = *m_rows[size_t(at)];
     m_lastChange = WriteFailure();
-    if (row.hasStored) {
+    if (row.hasStored || row.doubt) {
         auto gone = std::make_unique<DeletedRow>();
         gone->stored = row.storedValues();
         gone->pendingSeq = m_nextPendingSeq++;
+        gone->doubt = std::move(row.doubt);
         m_lastChange = describe(*gone);
         m_deleted.push_back(std::move(gone));
     }

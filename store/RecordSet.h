@@ -124,6 +124,11 @@ public:
     // The change the last save or delete made (seq 0 when it made none).
     const WriteFailure &lastChange() const { return m_lastChange; }
 
+    // Rows another computer inserted, changed or deleted, read again by Id.
+    // Records with a change of ours pending, and the one being edited, are
+    // left as they are.
+    void refreshRows(const QList<qint32> &ids);
+
     // Quiet bound views while a report walks the records.
     void disableControls();
     void enableControls();
@@ -153,6 +158,7 @@ signals:
 private:
     struct Row;
     struct DeletedRow;
+    struct Doubt;
 
     void requireActive() const;
     void setCursor(int index);
@@ -165,13 +171,20 @@ private:
     int rowIndexOf(Bookmark b) const;
     void setPending(Row &row, int kind);
     bool applyRow(Row &row, WriteFailure &failure);
-    bool applyDelete(const DeletedRow &row, WriteFailure &failure);
+    bool applyDelete(DeletedRow &row, WriteFailure &failure);
+    // Asks whether an attempt in doubt landed; false (with the failure) when
+    // that cannot be told now.
+    bool resolveDoubt(const Doubt &doubt, WriteFailure &failure, bool &landed, qint32 &rowId);
     // `condition` is the record an UPDATE or DELETE looks for; when no row
     // changed, the row with its Id is read to say why.
-    bool execute(const StorageChange &change, WriteFailure &failure, qint32 *newId = nullptr);
+    // `doubt` receives an attempt whose reply was lost.
+    bool execute(StorageChange &change, WriteFailure &failure, std::unique_ptr<Doubt> &doubt,
+                 qint32 *newId = nullptr);
     WriteFailure::Reason reasonForNoRow(const CostRecord &condition);
     void notifyCurrent();
     void notifyState();
+    int rowIndexOfId(qint32 id) const;
+    void placeRowInSortOrder(int index);
     WriteFailure describe(const Row &row) const;
     WriteFailure describe(const DeletedRow &row) const;
     void notifyField(Field f);

@@ -1,6 +1,8 @@
 #include "store/RecordSet.h"
 #include "store/RecordSetRows.h"
 
+#include <QUuid>
+
 #include <algorithm>
 
 using namespace RecordSetDetail;
@@ -30,23 +32,35 @@ WriteFailure::Reason RecordSet::reasonForNoRow(const CostRecord &condition)
     return WriteFailure::Reason::ForeignValues;
 }
 
-bool RecordSet::execute(const StorageChange &change, WriteFailure &failure, qint32 *newId)
+bool RecordSet::execute(StorageChange &change, WriteFailure &failure, std::unique_ptr<Doubt> &doubt, qint32 *newId)
 {
     if (!m_storage) {
         failure.reason = WriteFailure::Reason::Other;
         failure.engineMessage = QStringLiteral("Banco de dados não conectado");
         return false;
     }
+    change.changeId = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     const StorageOutcome o = m_storage->execute(change);
     if (!o.executed) {
         failure.engineCode = o.code;
         failure.reason = o.reason;
         failure.engineMessage = o.message;
+        if (o.inDoubt) {
+            doubt = std::make_unique<Doubt>();
+            doubt->changeId = change.changeId;
+            doubt->kind = change.kind;
+            if (change.values)
+                doubt->sent = *change.values;
+        }
         return false;
     }
     if (o.rowsChanged != 1) {
         failure.reason = change.condition ? reasonForNoRow(*change.condition) : WriteFailure::Reason::RowChanged;
         failure.engineMessage.clear();
+        // On a shared server the warning can name the computer.
+        if (failure.reason == WriteFailure::Reason::RowChanged && change.condition
+            && !change.condition->isNull(Field::Id))
+            failure.engineMessage = m_storage->lastChangedBy(change.condition->id());
         return false;
     }
     if (newId)
@@ -54,10 +68,51 @@ bool RecordSet::execute(const StorageChange &change, WriteFailure &failure, qint
     return true;
 }
 
+bool RecordSet::resolveDoubt(const Doubt &doubt, WriteFailure &failure, bool &landed, qint32 &rowId)
+{
+    switch (m_storage->landed(doubt.changeId, rowId)) {
+    case Storage::Landed::Unknown:
+        failure.reason = WriteFailure::Reason::ServerUnreachable;
+        failure.engineMessage.clear();
+        return false;
+    case Storage::Landed::No:
+        landed = false;
+        return true;
+    case Storage::Landed::Yes:
+        landed = true;
+        return true;
+    }
+    return false;
+}
+
 bool RecordSet::applyRow(Row &row, WriteFailure &failure)
 {
+    if (row.doubt) {
+        // The last attempt's reply was lost. If it landed, what it sent is
+        // what the row now holds; only what changed since is still to send.
+        bool landed = false;
+        qint32 id = 0;
+        if (!resolveDoubt(*row.doubt, failure, landed, id))
+            return false;
+        std::unique_ptr<Doubt> d = std::move(row.doubt);
+        if (landed) {
+            CostRecord sent = d->sent;
+            if (d->kind == WriteFailure::Change::Insert) {
+                sent.setId(id);
+                row.values.setId(id);
+                row.hasStored = true;
+                row.assigned = 0;
+            }
+            if (row.values == sent) {
+                row.stored.reset();
+                return true;
+            }
+            row.stored = std::make_unique<CostRecord>(sent);
+            row.pending = PendingUpdate;
+        }
+    }
+
     StorageChange change;
-    change.seq = row.pendingSeq;
     change.values = &row.values;
     if (row.pending == PendingInsert) {
         failure.change = change.kind = WriteFailure::Change::Insert;
@@ -66,7 +121,7 @@ bool RecordSet::applyRow(Row &row, WriteFailure &failure)
                 change.columns.push_back(fieldAt(i));
         }
         qint32 id = 0;
-        if (!execute(change, failure, &id))
+        if (!execute(change, failure, row.doubt, &id))
             return false;
         row.values.setId(id);
         row.assigned = 0;
@@ -83,20 +138,44 @@ bool RecordSet::applyRow(Row &row, WriteFailure &failure)
         if (!stored.sameValue(row.values, f))
             change.columns.push_back(f);
     }
-    if (!change.columns.empty() && !execute(change, failure))
+    if (!change.columns.empty() && !execute(change, failure, row.doubt))
         return false;
     row.stored.reset();
     return true;
 }
 
-bool RecordSet::applyDelete(const DeletedRow &row, WriteFailure &failure)
+bool RecordSet::applyDelete(DeletedRow &row, WriteFailure &failure)
 {
     failure.change = WriteFailure::Change::Delete;
+    if (row.doubt) {
+        bool landed = false;
+        qint32 id = 0;
+        if (!resolveDoubt(*row.doubt, failure, landed, id))
+            return false;
+        std::unique_ptr<Doubt> d = std::move(row.doubt);
+        switch (d->kind) {
+        case WriteFailure::Change::Insert:
+            // A new record deleted while its insert was in doubt: there is
+            // a row to delete only if the insert landed.
+            if (!landed)
+                return true;
+            row.stored = d->sent;
+            row.stored.setId(id);
+            break;
+        case WriteFailure::Change::Update:
+            if (landed)
+                row.stored = d->sent;
+            break;
+        case WriteFailure::Change::Delete:
+            if (landed)
+                return true;
+            break;
+        }
+    }
     StorageChange change;
     change.kind = WriteFailure::Change::Delete;
-    change.seq = row.pendingSeq;
     change.condition = &row.stored;
-    return execute(change, failure);
+    return execute(change, failure, row.doubt);
 }
 
 WriteFailure RecordSet::describe(const Row &row) const
@@ -170,8 +249,13 @@ bool RecordSet::discardPending(quint64 seq)
             if (row.stored)
                 row.values = *row.stored;
             row.stored.reset();
+            row.doubt.reset();
             setPending(row, PendingNone);
             emit rowChanged(int(i));
+            // Where other computers' changes are heard of, the row may hold
+            // theirs by now: show what it holds.
+            if (m_storage && m_storage->changeSocket() >= 0)
+                refreshRows({row.values.id()});
         }
         notifyState();
         notifyCurrent();

@@ -8,6 +8,7 @@
 #include "store/CostRecord.h"
 #include "store/WriteFailure.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -24,9 +25,10 @@ struct StorageChange {
     // Update and delete: the values last read or written, all nineteen of
     // which the row condition compares.
     const CostRecord *condition = nullptr;
-    // The record set's own number for this change, unique per opening; a
-    // storage that can lose a reply after its commit uses it to tell.
-    quint64 seq = 0;
+    // This attempt's own id, unique everywhere. A storage that can lose a
+    // reply after its commit records it in the same transaction, so that
+    // landed() can tell afterwards whether the attempt took effect.
+    QByteArray changeId;
 };
 
 struct StorageOutcome {
@@ -36,6 +38,9 @@ struct StorageOutcome {
     WriteFailure::Reason reason = WriteFailure::Reason::Other;
     QString message;            // the engine's words, or what the reason needs
     int code = 0;               // the engine's own error code, when it has one
+    // The connection broke after the statement was sent: it may have been
+    // committed. Ask landed() before sending the change again.
+    bool inDoubt = false;
 
     static StorageOutcome failed(WriteFailure::Reason r, const QString &m, int c = 0)
     {
@@ -63,6 +68,20 @@ public:
     // The row with this Id as the load reads it; nothing when there is no
     // such row or it cannot be read now.
     virtual std::optional<CostRecord> readRow(qint32 id) = 0;
+    // Whether the attempt with this id took effect; for an insert, `rowId`
+    // is the Id it got. Unknown while the database cannot be asked.
+    enum class Landed { Unknown, No, Yes };
+    virtual Landed landed(const QByteArray &changeId, qint32 &rowId) = 0;
+
+    // Who last changed the row with this Id, where the database can tell
+    // ("" when it cannot).
+    virtual QString lastChangedBy(qint32 id) { Q_UNUSED(id); return {}; }
+
+    // Other computers' changes, for a storage that hears of them: the
+    // socket that becomes readable when one arrives (-1 for none), and the
+    // Ids changed since last asked.
+    virtual int changeSocket() const { return -1; }
+    virtual QList<qint32> takeChangedIds() { return {}; }
 };
 
 namespace StorageValues {

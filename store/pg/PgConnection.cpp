@@ -8,15 +8,6 @@
 
 #include <vector>
 
-QString PgSettings::describe() const
-{
-    if (!host.isEmpty())
-        return QStringLiteral("servidor %1").arg(host);
-    if (!service.isEmpty())
-        return QStringLiteral("serviço %1").arg(service);
-    return QStringLiteral("servidor local");
-}
-
 PgConnection::~PgConnection()
 {
     disconnect();
@@ -101,6 +92,8 @@ bool PgConnection::open()
     // The server's farewell to a terminated connection comes as a notice
     // while idle; the program says what matters in its own words.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    // Every change to calc is announced on channel calc with its Id.
+    PQclear(PQexec(conn, "LISTEN \"calc\""));
     m_conn = conn;
     m_lastFailure = Failure::None;
     m_lastMessage.clear();

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "store/StoreChoice.h"
+
 #include <QString>
 
 typedef struct pg_conn PGconn;
 
-// Where the shop's server is. Empty fields are left to libpq's own
-// defaults, environment and files (service file, ~/.pgpass).
-struct PgSettings {
-    QString service;
-    QString host;
-    QString port;
-    QString dbname;
-    QString user;
-    QString sslmode;       // "require", "verify-full"...; empty: libpq's default
-    QString sslrootcert;   // the server's certificate, for verify-full
-    QString password;      // asked once per session; never stored
-    QString applicationName;
-
-    // "servidor 192.168.0.10", "serviço loja": how messages name the server.
-    QString describe() const;
-};
+using PgSettings = ServerSettings;
 
 // One libpq connection to the shop's server: UTF-8, ISO dates, numbers
 // printed exactly, a short lock timeout. Reconnects on demand.

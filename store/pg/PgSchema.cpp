@@ -34,8 +34,11 @@ const char *const CompanionsSql =
     "INSERT INTO \"calc_meta\" VALUES ('schema_version', '1') ON CONFLICT DO NOTHING;"
     // Every change that landed, by the id its computer gave it: a change
     // whose reply was lost is looked up here instead of being sent twice.
+    // Who made it (application_name) lets another computer's warning name it.
     "CREATE TABLE IF NOT EXISTS \"calc_changes\" (\"change_id\" text PRIMARY KEY,"
-    " \"row_id\" integer, \"landed_at\" timestamptz NOT NULL DEFAULT now());"
+    " \"row_id\" integer, \"landed_at\" timestamptz NOT NULL DEFAULT now(),"
+    " \"landed_by\" text NOT NULL DEFAULT current_setting('application_name'));"
+    "CREATE INDEX IF NOT EXISTS \"calc_changes_row\" ON \"calc_changes\" (\"row_id\", \"landed_at\");"
     // Other computers hear of every change to calc, by Id.
     "CREATE OR REPLACE FUNCTION \"calc_notify\"() RETURNS trigger LANGUAGE plpgsql AS $$"
     " BEGIN"
@@ -45,6 +48,11 @@ const char *const CompanionsSql =
     "DROP TRIGGER IF EXISTS \"calc_notify\" ON \"calc\";"
     "CREATE TRIGGER \"calc_notify\" AFTER INSERT OR UPDATE OR DELETE ON \"calc\""
     " FOR EACH ROW EXECUTE FUNCTION \"calc_notify\"();";
+
+const char *const ColumnsSql = "SELECT a.attname, format_type(a.atttypid, NULL),"
+                               " (a.attidentity <> '' OR a.atthasdef)"
+                               " FROM pg_attribute a WHERE a.attrelid = to_regclass('\"calc\"')"
+                               " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
 
 QString expectedType(Field f)
 {
@@ -89,6 +97,16 @@ QString unfamiliar(const PgResult &columns)
 
 } // namespace
 
+QString check(PGconn *conn, bool &exists)
+{
+    exists = false;
+    PgResult columns(PQexec(conn, ColumnsSql));
+    if (!columns.ok())
+        return columns.message();
+    exists = columns.rows() > 0;
+    return exists ? unfamiliar(columns) : QString();
+}
+
 QString ensure(PGconn *conn)
 {
     PgResult begin(PQexec(conn, "BEGIN"));
@@ -103,11 +121,7 @@ QString ensure(PGconn *conn)
     PgResult lock(PQexec(conn, "SELECT pg_advisory_xact_lock(4857396)"));
     if (!lock.ok())
         return fail(lock.message());
-    PgResult columns(PQexec(conn,
-        "SELECT a.attname, format_type(a.atttypid, NULL),"
-        " (a.attidentity <> '' OR a.atthasdef)"
-        " FROM pg_attribute a WHERE a.attrelid = to_regclass('\"calc\"')"
-        " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
+    PgResult columns(PQexec(conn, ColumnsSql));
     if (!columns.ok())
         return fail(columns.message());
     // A statement naming a table that is not there would end the

@@ -14,6 +14,10 @@ constexpr int Version = 1;
 // nothing. Returns the reason in Portuguese, empty when all is well.
 QString ensure(PGconn *conn);
 
+// Only looks: why the calc there is not ours, empty when it is or when
+// there is none (`exists` tells which).
+QString check(PGconn *conn, bool &exists);
+
 // The statement that creates calc, for tests and the migration tool.
 const char *createTableSql();
 

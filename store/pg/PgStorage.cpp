@@ -96,8 +96,12 @@ StorageOutcome outcomeOf(const PgResult &res, PGconn *conn, const QString &serve
 {
     const QByteArray state = res.sqlState();
     if (PQstatus(conn) != CONNECTION_OK || state.isEmpty() || state.startsWith("08") || state == "57P01"
-        || state == "57P02" || state == "57P03")
-        return StorageOutcome::failed(WriteFailure::Reason::ServerUnreachable, server);
+        || state == "57P02" || state == "57P03") {
+        StorageOutcome o = StorageOutcome::failed(WriteFailure::Reason::ServerUnreachable, server);
+        // Sent, and no answer: the server may have committed it.
+        o.inDoubt = true;
+        return o;
+    }
     // Another computer's transaction holds the row: lock_timeout, or a
     // serialisation or deadlock the server resolved against this one.
     if (state == "55P03" || state == "40001" || state == "40P01")
@@ -140,25 +144,34 @@ StorageOutcome PgStorage::execute(const StorageChange &change)
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return unreachable();
     std::vector<StorageSql::Parameter> params;
-    QString sql = StorageSql::statement(change, [](int n, Field) { return QStringLiteral("$%1").arg(n); }, params);
-    if (change.kind == WriteFailure::Change::Insert)
-        sql += QLatin1String(" RETURNING \"Id\"");
-    std::vector<QByteArray> texts(params.size());
-    std::vector<const char *> values(params.size());
-    std::vector<Oid> types(params.size());
+    const QString single = StorageSql::statement(change, [](int n, Field) { return QStringLiteral("$%1").arg(n); },
+                                                  params);
+    // Still one statement, one transaction: the change, and its id noted
+    // beside it, so that a reply lost after the commit can be looked up.
+    const QString sql = QStringLiteral("WITH \"change\" AS (%1 RETURNING \"Id\"), \"noted\" AS ("
+                                       "INSERT INTO \"calc_changes\" (\"change_id\", \"row_id\") "
+                                       "SELECT $%2, \"Id\" FROM \"change\") SELECT \"Id\" FROM \"change\"")
+                            .arg(single)
+                            .arg(params.size() + 1);
+    std::vector<QByteArray> texts(params.size() + 1);
+    std::vector<const char *> values(params.size() + 1);
+    std::vector<Oid> types(params.size() + 1);
     for (size_t i = 0; i < params.size(); ++i) {
         bool isNull = false;
         texts[i] = parameterText(*params[i].record, params[i].field, isNull);
         values[i] = isNull ? nullptr : texts[i].constData();
         types[i] = typeOf(params[i].field);
     }
-    PgResult res(PQexecParams(conn, sql.toUtf8().constData(), int(params.size()), types.data(), values.data(),
+    texts.back() = change.changeId;
+    values.back() = texts.back().constData();
+    types.back() = TextOid;
+    PgResult res(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), types.data(), values.data(),
                               nullptr, nullptr, 0));
     if (!res.ok())
         return outcomeOf(res, conn, m_connection->settings().describe());
     StorageOutcome o;
     o.executed = true;
-    o.rowsChanged = std::atoi(PQcmdTuples(res.get()));
+    o.rowsChanged = res.rows();
     if (change.kind == WriteFailure::Change::Insert && res.rows() == 1)
         o.newId = qint32(std::strtol(PQgetvalue(res.get(), 0, 0), nullptr, 10));
     return o;
@@ -179,4 +192,67 @@ std::optional<CostRecord> PgStorage::readRow(qint32 id)
     CostRecord found;
     readResultRow(res.get(), 0, found);
     return found;
+}
+
+Storage::Landed PgStorage::landed(const QByteArray &changeId, qint32 &rowId)
+{
+    if (!m_connection->ensureConnected())
+        return Landed::Unknown;
+    const char *values[] = {changeId.constData()};
+    const Oid types[] = {TextOid};
+    PgResult res(PQexecParams(m_connection->handle(),
+                              "SELECT \"row_id\" FROM \"calc_changes\" WHERE \"change_id\" = $1", 1, types,
+                              values, nullptr, nullptr, 0));
+    if (!res.ok())
+        return Landed::Unknown;
+    if (res.rows() == 0)
+        return Landed::No;
+    rowId = qint32(std::strtol(PQgetvalue(res.get(), 0, 0), nullptr, 10));
+    return Landed::Yes;
+}
+
+int PgStorage::changeSocket() const
+{
+    PGconn *conn = m_connection->handle();
+    return conn && PQstatus(conn) == CONNECTION_OK ? PQsocket(conn) : -1;
+}
+
+QList<qint32> PgStorage::takeChangedIds()
+{
+    QList<qint32> ids;
+    PGconn *conn = m_connection->handle();
+    if (!conn)
+        return ids;
+    PQconsumeInput(conn);
+    const int self = PQbackendPID(conn);
+    while (PGnotify *n = PQnotifies(conn)) {
+        // Our own writes come back too; the record set already has them.
+        if (n->be_pid != self) {
+            bool ok = false;
+            const qint32 id = QByteArray(n->extra).toInt(&ok);
+            if (ok && !ids.contains(id))
+                ids.append(id);
+        }
+        PQfreemem(n);
+    }
+    // The server hung up (restart, terminated): connect again so that
+    // later changes are heard.
+    if (PQstatus(conn) != CONNECTION_OK)
+        m_connection->ensureConnected();
+    return ids;
+}
+
+QString PgStorage::lastChangedBy(qint32 id)
+{
+    PGconn *conn = m_connection->handle();
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return QString();
+    const QByteArray idText = QByteArray::number(id);
+    const char *values[] = {idText.constData()};
+    const Oid types[] = {Int4Oid};
+    PgResult res(PQexecParams(conn,
+                              "SELECT \"landed_by\" FROM \"calc_changes\" WHERE \"row_id\" = $1"
+                              " ORDER BY \"landed_at\" DESC LIMIT 1",
+                              1, types, values, nullptr, nullptr, 0));
+    return res.ok() && res.rows() == 1 ? res.text(0, 0) : QString();
 }

@@ -14,6 +14,10 @@ public:
     std::optional<StorageOutcome> prepareWrites() override;
     StorageOutcome execute(const StorageChange &change) override;
     std::optional<CostRecord> readRow(qint32 id) override;
+    Landed landed(const QByteArray &changeId, qint32 &rowId) override;
+    QString lastChangedBy(qint32 id) override;
+    int changeSocket() const override;
+    QList<qint32> takeChangedIds() override;
 
 private:
     StorageOutcome unreachable() const;

@@ -19,6 +19,8 @@ public:
     std::optional<StorageOutcome> prepareWrites() override;
     StorageOutcome execute(const StorageChange &change) override;
     std::optional<CostRecord> readRow(qint32 id) override;
+    // A local file answers every statement or fails it: never in doubt.
+    Landed landed(const QByteArray &, qint32 &) override { return Landed::No; }
 
 private:
     SqliteConnection *m_connection;

@@ -4,11 +4,13 @@
 // a connection the server ended, a server that cannot be reached.
 
 #include "format/FormatSettings.h"
+#include "store/ChangeWatcher.h"
 #include "store/RecordSet.h"
 #include "store/StoreError.h"
 #include "store/ValueCodec.h"
 #include "store/pg/PgConnection.h"
 #include "store/pg/PgStorage.h"
+#include "tests/support/CutProxy.h"
 #include "tests/support/StoreFixture.h"
 
 #include <QTest>
@@ -72,6 +74,9 @@ private slots:
     void rowHeldByAnotherComputerStaysPending();
     void terminatedConnectionStaysPendingThenLandsOnce_data();
     void terminatedConnectionStaysPendingThenLandsOnce();
+    void otherComputersChangesAppearLive();
+    void lostReplyAfterCommitLandsOnce_data();
+    void lostReplyAfterCommitLandsOnce();
     void connectFailuresSayWhy_data();
     void connectFailuresSayWhy();
 };
@@ -316,10 +321,10 @@ void TestServerStore::terminatedConnectionStaysPendingThenLandsOnce_data()
     QTest::newRow("delete") << WriteFailure::Change::Delete;
 }
 
-// The server ends the connection (a restart, pg_terminate_backend): the
-// change meets a dead connection and stays pending as "servidor
-// indisponível"; the next write-through reconnects by itself and the change
-// lands once.
+// The server ends the connection (a restart, pg_terminate_backend): a
+// change that meets the dead connection stays pending as "servidor
+// indisponível"; the next write-through reconnects by itself, and the
+// change lands once either way.
 void TestServerStore::terminatedConnectionStaysPendingThenLandsOnce()
 {
     QFETCH(WriteFailure::Change, change);
@@ -347,15 +352,172 @@ void TestServerStore::terminatedConnectionStaysPendingThenLandsOnce()
         s.rs->deleteRecord();
         break;
     }
-    QCOMPARE(s.failures.size(), 1);
-    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ServerUnreachable);
-    QCOMPARE(s.rs->pendingCount(), 1);
-
+    // libpq may already have read the server's farewell and reconnected
+    // before sending; otherwise the change met the dead connection.
+    if (!s.failures.isEmpty()) {
+        QCOMPARE(s.failures.size(), 1);
+        QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ServerUnreachable);
+        QCOMPARE(s.rs->pendingCount(), 1);
+    }
     QCOMPARE(s.rs->applyUpdates(-1), 0);
     QCOMPARE(s.rs->pendingCount(), 0);
     QCOMPARE(s.rowCount(), change == WriteFailure::Change::Insert ? 2 : change == WriteFailure::Change::Delete ? 0 : 1);
     if (change != WriteFailure::Change::Delete)
         QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Nova'")).toInt(), 1);
+}
+
+// What another computer saves or deletes appears in an open record set
+// without reopening; the current record, the sort order and a record being
+// edited stay where they are.
+void TestServerStore::otherComputersChangesAppearLive()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    for (const char *name : {"Beta", "Delta", "Gama"})
+        s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'%1'").arg(QLatin1String(name)));
+    s.reopen();
+    ChangeWatcher watcher(s.rs.get(), s.rs->storage());
+    s.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+    s.rs->moveTo(1);
+    QCOMPARE(s.rs->asString(Field::Fornecedor), QStringLiteral("Delta"));
+
+    std::unique_ptr<RecordSet> other = s.openAnother();
+    const auto supplierAt = [&](int i) { return s.rs->recordAt(i).text(Field::Fornecedor); };
+    // A new record takes its place in the sort; the current one stays current.
+    other->insert();
+    other->setString(Field::Fornecedor, QStringLiteral("Alfa"));
+    other->post();
+    QTRY_COMPARE_WITH_TIMEOUT(s.rs->recordCount(), 4, 3000);
+    QCOMPARE(supplierAt(0), QStringLiteral("Alfa"));
+    QCOMPARE(s.rs->asString(Field::Fornecedor), QStringLiteral("Delta"));
+
+    // A changed record moves to its new place.
+    other->first();
+    QVERIFY(other->locate(Field::Fornecedor, QStringLiteral("Gama")));
+    other->edit();
+    other->setString(Field::Fornecedor, QStringLiteral("Aaa"));
+    other->post();
+    QTRY_COMPARE_WITH_TIMEOUT(supplierAt(0), QStringLiteral("Aaa"), 3000);
+    QCOMPARE(s.rs->asString(Field::Fornecedor), QStringLiteral("Delta"));
+
+    // The record being edited here is left alone; its save then meets the
+    // row condition instead of overwriting the other computer's work.
+    s.rs->edit();
+    s.rs->setString(Field::Referencia, QStringLiteral("minha"));
+    QVERIFY(other->locate(Field::Fornecedor, QStringLiteral("Delta")));
+    other->edit();
+    other->setString(Field::Referencia, QStringLiteral("dela"));
+    other->post();
+    QTest::qWait(1200);
+    QCOMPARE(s.rs->state(), DataSetState::Edit);
+    QCOMPARE(s.rs->asString(Field::Referencia), QStringLiteral("minha"));
+    s.rs->post();
+    QCOMPARE(s.failures.size(), 1);
+    QCOMPARE(s.failures.first().reason, WriteFailure::Reason::RowChanged);
+    QCOMPARE(s.scalar(QStringLiteral("SELECT Referencia FROM calc WHERE Fornecedor = 'Delta'")).toString(),
+             QStringLiteral("dela"));
+    // Given up, the record shows what the other computer saved.
+    QVERIFY(s.rs->discardPending(s.rs->pendingChanges().first().seq));
+    QCOMPARE(s.rs->asString(Field::Referencia), QStringLiteral("dela"));
+
+    // A deleted record leaves the list.
+    QVERIFY(other->locate(Field::Fornecedor, QStringLiteral("Beta")));
+    other->deleteRecord();
+    QTRY_COMPARE_WITH_TIMEOUT(s.rs->recordCount(), 3, 3000);
+    QCOMPARE(s.rs->asString(Field::Fornecedor), QStringLiteral("Delta"));
+}
+
+void TestServerStore::lostReplyAfterCommitLandsOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("beforeRetry");   // what the user does before it is sent again
+    QTest::addColumn<int>("rows");              // rows in the end
+    QTest::addColumn<QString>("supplier");      // the supplier of the record in the end
+
+    QTest::newRow("insert") << QStringLiteral("insert") << QString() << 2 << QStringLiteral("Nova");
+    QTest::newRow("update") << QStringLiteral("update") << QString() << 1 << QStringLiteral("Nova");
+    QTest::newRow("delete") << QStringLiteral("delete") << QString() << 0 << QString();
+    QTest::newRow("insert, then edited") << QStringLiteral("insert") << QStringLiteral("edit") << 2
+                                         << QStringLiteral("Editada");
+    QTest::newRow("update, then edited") << QStringLiteral("update") << QStringLiteral("edit") << 1
+                                         << QStringLiteral("Editada");
+    QTest::newRow("insert, then deleted") << QStringLiteral("insert") << QStringLiteral("delete") << 1 << QString();
+    QTest::newRow("update, then deleted") << QStringLiteral("update") << QStringLiteral("delete") << 0 << QString();
+}
+
+// The server commits, and the connection breaks before its answer arrives.
+// The change stays pending as "servidor indisponível"; the retry asks the
+// server whether that attempt landed (its id was recorded with it) and
+// never sends it twice, even when the record changed again meanwhile.
+void TestServerStore::lostReplyAfterCommitLandsOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, beforeRetry);
+    QFETCH(int, rows);
+    QFETCH(QString, supplier);
+    SKIP_WITHOUT_SERVER();
+
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
+    CutProxy proxy(quint16(PgTestServer::address(QString()).port.toUInt()));
+    PgSettings settings = settingsFor(s.dbname());
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(proxy.port());
+    PgConnection connection;
+    connection.setSettings(settings);
+    connection.connect();
+    PgStorage storage(&connection);
+    RecordSet rs;
+    rs.setStorage(&storage);
+    QList<WriteFailure> failures;
+    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+    rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+    connect(&rs, &RecordSet::writeFailed, this, [&](const QList<WriteFailure> &f) { failures += f; });
+    rs.open();
+
+    proxy.cutNextReply();
+    if (change == QLatin1String("insert")) {
+        rs.insert();
+        rs.setString(Field::Fornecedor, QStringLiteral("Nova"));
+        rs.post();
+    } else if (change == QLatin1String("update")) {
+        rs.edit();
+        rs.setString(Field::Fornecedor, QStringLiteral("Nova"));
+        rs.post();
+    } else {
+        rs.deleteRecord();
+    }
+    QVERIFY(proxy.cutDone());
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().reason, WriteFailure::Reason::ServerUnreachable);
+    QCOMPARE(rs.pendingCount(), 1);
+    // It did land.
+    QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM calc_changes")).toInt(), 1);
+
+    failures.clear();
+    if (beforeRetry == QLatin1String("edit")) {
+        rs.edit();
+        rs.setString(Field::Fornecedor, QStringLiteral("Editada"));
+        rs.post();
+    } else if (beforeRetry == QLatin1String("delete")) {
+        rs.deleteRecord();
+    } else {
+        QCOMPARE(rs.applyUpdates(-1), 0);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.value(0).engineMessage));
+    QCOMPARE(rs.pendingCount(), 0);
+    QCOMPARE(s.rowCount(), rows);
+    if (!supplier.isEmpty()) {
+        QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = '%1'").arg(supplier)).toInt(), 1);
+        QCOMPARE(rs.asString(Field::Fornecedor), supplier);
+        // The record knows its row: one more edit lands.
+        rs.edit();
+        rs.setFloat(Field::PesoPeca, 1.5);
+        rs.post();
+        QVERIFY(failures.isEmpty());
+        QCOMPARE(s.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = '%1'").arg(supplier)).toDouble(),
+                 1.5);
+    }
 }
 
 void TestServerStore::connectFailuresSayWhy_data()
