@@ -41,7 +41,10 @@ void ChangeWatcher::watch()
 void ChangeWatcher::poll()
 {
     const QList<qint32> ids = m_storage->takeChangedIds();
-    if (!ids.isEmpty())
+    // After a reconnect the notices sent meanwhile are lost: compare all.
+    if (m_storage->takeMissedChanges())
+        m_records->refreshAll();
+    else if (!ids.isEmpty())
         m_records->refreshRows(ids);
     watch();
 }

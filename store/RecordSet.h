@@ -128,6 +128,8 @@ public:
     // Records with a change of ours pending, and the one being edited, are
     // left as they are.
     void refreshRows(const QList<qint32> &ids);
+    // The same for every row, after changes may have gone unheard.
+    void refreshAll();
 
     // Quiet bound views while a report walks the records.
     void disableControls();
@@ -185,6 +187,7 @@ private:
     void notifyState();
     int rowIndexOfId(qint32 id) const;
     void placeRowInSortOrder(int index);
+    void refreshFrom(const QList<qint32> &ids, const std::function<std::optional<CostRecord>(qint32)> &lookup);
     WriteFailure describe(const Row &row) const;
     WriteFailure describe(const DeletedRow &row) const;
     void notifyField(Field f);

@@ -5,6 +5,7 @@
 #include "store/RecordSetRows.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace RecordSetDetail;
 
@@ -47,6 +48,50 @@ void RecordSet::refreshRows(const QList<qint32> &ids)
 {
     if (!active() || !m_storage)
         return;
+    refreshFrom(ids, [this](qint32 id) { return m_storage->readRow(id); });
+}
+
+void RecordSet::refreshAll()
+{
+    if (!active() || !m_storage)
+        return;
+    std::vector<CostRecord> loaded;
+    try {
+        m_storage->loadAll([&loaded]() -> CostRecord & {
+            loaded.emplace_back();
+            return loaded.back();
+        });
+    } catch (const std::exception &) {
+        return;   // not now; the next reconnect tries again
+    }
+    // Only the rows that differ go through the one-by-one path.
+    std::unordered_map<qint32, const CostRecord *> byId;
+    for (const CostRecord &r : loaded)
+        byId.emplace(r.id(), &r);
+    std::unordered_map<qint32, const CostRecord *> local;
+    QList<qint32> ids;
+    for (const auto &row : m_rows) {
+        if (!row->hasStored)
+            continue;
+        local.emplace(row->values.id(), &row->values);
+        const auto it = byId.find(row->values.id());
+        if (it == byId.end() || !(*it->second == row->values))
+            ids.append(row->values.id());
+    }
+    for (const CostRecord &r : loaded) {
+        if (!local.count(r.id()))
+            ids.append(r.id());
+    }
+    refreshFrom(ids, [&byId](qint32 id) -> std::optional<CostRecord> {
+        const auto it = byId.find(id);
+        if (it == byId.end())
+            return std::nullopt;
+        return *it->second;
+    });
+}
+
+void RecordSet::refreshFrom(const QList<qint32> &ids, const std::function<std::optional<CostRecord>(qint32)> &lookup)
+{
     bool currentTouched = false;
     for (qint32 id : ids) {
         // A row with a change of ours still to send is left alone: that
@@ -60,7 +105,7 @@ void RecordSet::refreshRows(const QList<qint32> &ids)
             if (row.pending != PendingNone || row.doubt || (isEditing() && index == m_cursor))
                 continue;
         }
-        const std::optional<CostRecord> found = m_storage->readRow(id);
+        const std::optional<CostRecord> found = lookup(id);
         if (index >= 0 && !found) {
             m_rows.erase(m_rows.begin() + index);
             emit rowRemoved(index);

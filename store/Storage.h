@@ -82,6 +82,9 @@ public:
     // Ids changed since last asked.
     virtual int changeSocket() const { return -1; }
     virtual QList<qint32> takeChangedIds() { return {}; }
+    // True once after the storage had to connect again: changes made
+    // meanwhile were not heard of, and the whole table is to be compared.
+    virtual bool takeMissedChanges() { return false; }
 };
 
 namespace StorageValues {

@@ -95,6 +95,7 @@ bool PgConnection::open()
     // Every change to calc is announced on channel calc with its Id.
     PQclear(PQexec(conn, "LISTEN \"calc\""));
     m_conn = conn;
+    ++m_generation;
     m_lastFailure = Failure::None;
     m_lastMessage.clear();
     return true;

@@ -36,6 +36,9 @@ public:
 
     Failure lastFailure() const { return m_lastFailure; }
     QString lastMessage() const { return m_lastMessage; }
+    // Counts the connections opened: a new one may have missed notices
+    // sent while there was none.
+    int generation() const { return m_generation; }
     // The server's version as "16.4", empty when not connected.
     QString serverVersion() const;
 
@@ -43,6 +46,7 @@ private:
     bool open();
     PgSettings m_settings;
     PGconn *m_conn = nullptr;
+    int m_generation = 0;
     Failure m_lastFailure = Failure::None;
     QString m_lastMessage;
 };

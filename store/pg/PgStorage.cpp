@@ -129,6 +129,16 @@ void PgStorage::loadAll(const std::function<CostRecord &()> &newRecord)
     const int rows = res.rows();
     for (int i = 0; i < rows; ++i)
         readResultRow(res.get(), i, newRecord());
+    // Whatever changed before this load is in it.
+    m_heardGeneration = m_connection->generation();
+}
+
+bool PgStorage::takeMissedChanges()
+{
+    if (!m_connection->connected() || m_heardGeneration == m_connection->generation())
+        return false;
+    m_heardGeneration = m_connection->generation();
+    return true;
 }
 
 std::optional<StorageOutcome> PgStorage::prepareWrites()

@@ -18,8 +18,10 @@ public:
     QString lastChangedBy(qint32 id) override;
     int changeSocket() const override;
     QList<qint32> takeChangedIds() override;
+    bool takeMissedChanges() override;
 
 private:
     StorageOutcome unreachable() const;
     PgConnection *m_connection;
+    int m_heardGeneration = -1;   // the connection whose notices were heard
 };

@@ -75,6 +75,7 @@ private slots:
     void terminatedConnectionStaysPendingThenLandsOnce_data();
     void terminatedConnectionStaysPendingThenLandsOnce();
     void otherComputersChangesAppearLive();
+    void changesMissedWhileAwayAppearAfterReconnect();
     void lostReplyAfterCommitLandsOnce_data();
     void lostReplyAfterCommitLandsOnce();
     void connectFailuresSayWhy_data();
@@ -425,6 +426,59 @@ void TestServerStore::otherComputersChangesAppearLive()
     other->deleteRecord();
     QTRY_COMPARE_WITH_TIMEOUT(s.rs->recordCount(), 3, 3000);
     QCOMPARE(s.rs->asString(Field::Fornecedor), QStringLiteral("Delta"));
+}
+
+// The server was out of reach for a while and other computers worked on:
+// their notices never came. Once the next save has connected again, the
+// whole table is compared and their work appears.
+void TestServerStore::changesMissedWhileAwayAppearAfterReconnect()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Vai sair'"));
+    const quint16 serverPort = quint16(PgTestServer::address(QString()).port.toUInt());
+    auto proxy = std::make_unique<CutProxy>(serverPort);
+    const quint16 port = proxy->port();
+    PgSettings settings = settingsFor(s.dbname());
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(port);
+    PgConnection connection;
+    connection.setSettings(settings);
+    connection.connect();
+    PgStorage storage(&connection);
+    RecordSet rs;
+    rs.setStorage(&storage);
+    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+    rs.open();
+    ChangeWatcher watcher(&rs, &storage);
+    QCOMPARE(rs.recordCount(), 2);
+
+    proxy.reset();   // away
+    QTest::qWait(700);
+    s.exec(QStringLiteral("UPDATE calc SET PesoPeca = 7.5 WHERE Fornecedor = 'Loja'"));
+    s.exec(QStringLiteral("DELETE FROM calc WHERE Fornecedor = 'Vai sair'"));
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Nova'"));
+    QTest::qWait(700);
+    QCOMPARE(rs.recordCount(), 2);
+
+    proxy = std::make_unique<CutProxy>(serverPort, port);   // back
+    rs.insert();
+    rs.setString(Field::Fornecedor, QStringLiteral("Minha"));
+    rs.post();
+    QCOMPARE(rs.pendingCount(), 0);
+    const auto suppliers = [&rs] {
+        QStringList names;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            names << rs.recordAt(i).text(Field::Fornecedor);
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(suppliers(),
+                              (QStringList{QStringLiteral("Loja"), QStringLiteral("Minha"), QStringLiteral("Nova")}),
+                              3000);
+    QVERIFY(rs.locate(Field::Fornecedor, QStringLiteral("Loja")));
+    QCOMPARE(rs.asFloat(Field::PesoPeca), 7.5);
 }
 
 void TestServerStore::lostReplyAfterCommitLandsOnce_data()

@@ -10,13 +10,16 @@
 
 #include <vector>
 
-CutProxy::CutProxy(quint16 targetPort)
+CutProxy::CutProxy(quint16 targetPort, quint16 port)
     : m_targetPort(targetPort)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
     if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 16) != 0)
         qFatal("proxy cannot listen");
     socklen_t len = sizeof a;

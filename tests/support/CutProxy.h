@@ -11,7 +11,9 @@
 // commit) and before the answer reaches the program.
 class CutProxy final {
 public:
-    explicit CutProxy(quint16 targetPort);
+    // `port` 0 takes a free one; a given one lets a proxy stand in again
+    // for one that went away, as a server that comes back.
+    explicit CutProxy(quint16 targetPort, quint16 port = 0);
     ~CutProxy();
     CutProxy(const CutProxy &) = delete;
     CutProxy &operator=(const CutProxy &) = delete;
