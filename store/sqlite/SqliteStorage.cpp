@@ -146,6 +146,16 @@ std::optional<CostRecord> SqliteStorage::readRow(qint32 id)
     return found;
 }
 
+qint64 SqliteStorage::highestIdEverUsed()
+{
+    sqlite3 *db = m_connection ? m_connection->handle() : nullptr;
+    Statement s;
+    if (!db || sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name = 'calc'", -1, &s.stmt, nullptr)
+                   != SQLITE_OK)
+        return 0;
+    return sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : 0;
+}
+
 // The record set over calc.db, as every caller that opens a file wires it.
 void RecordSet::setConnection(SqliteConnection *connection)
 {

@@ -19,6 +19,9 @@ public:
     std::optional<StorageOutcome> prepareWrites() override;
     StorageOutcome execute(const StorageChange &change) override;
     std::optional<CostRecord> readRow(qint32 id) override;
+    // The highest Id the file ever gave (its AUTOINCREMENT sequence); 0
+    // when it cannot tell.
+    qint64 highestIdEverUsed();
     // A local file answers every statement or fails it: never in doubt.
     Landed landed(const QByteArray &, qint32 &) override { return Landed::No; }
 

@@ -10,6 +10,7 @@
 #include "store/ValueCodec.h"
 #include "store/pg/PgConnection.h"
 #include "store/pg/PgStorage.h"
+#include "store/pg/SendRecords.h"
 #include "tests/support/CutProxy.h"
 #include "tests/support/StoreFixture.h"
 
@@ -78,6 +79,8 @@ private slots:
     void changesMissedWhileAwayAppearAfterReconnect();
     void lostReplyAfterCommitLandsOnce_data();
     void lostReplyAfterCommitLandsOnce();
+    void sendingThisComputersRecordsKeepsTheirIds();
+    void sendingRefusesAServerWithRecords();
     void connectFailuresSayWhy_data();
     void connectFailuresSayWhy();
 };
@@ -572,6 +575,65 @@ void TestServerStore::lostReplyAfterCommitLandsOnce()
         QCOMPARE(s.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = '%1'").arg(supplier)).toDouble(),
                  1.5);
     }
+}
+
+// calc.db's records go to the empty server table as the program reads
+// them, with their Ids; the next record on the server gets an Id calc.db
+// never gave. calc.db keeps everything.
+void TestServerStore::sendingThisComputersRecordsKeepsTheirIds()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture local(Backend::Sqlite);
+    local.insertRow(QStringLiteral("Fornecedor, Referencia, DataCad, PesoPeca, VendaOuro"),
+                    QStringLiteral("'D''Ouro', 'Referência', '2013-03-05', 22.4, 0.333333333333333"));
+    local.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("''"));
+    local.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Excluído'"));
+    local.exec(QStringLiteral("DELETE FROM calc WHERE Id = 5"));
+    local.exec(QStringLiteral("INSERT INTO calc DEFAULT VALUES"));   // Id 6, every field null
+    local.reopen();
+
+    StoreFixture server(Backend::Postgres);
+    PgConnection connection;
+    connection.setSettings(settingsFor(server.dbname()));
+    int lastDone = 0, lastTotal = 0;
+    QCOMPARE(sendLocalRecords(local.sqlitePath(), connection,
+                              [&](int done, int total) {
+                                  lastDone = done;
+                                  lastTotal = total;
+                                  return true;
+                              }),
+             QString());
+    QCOMPARE(lastDone, 3);
+    QCOMPARE(lastTotal, 3);
+    QCOMPARE(local.rowCount(), 3);
+
+    server.reopen();
+    QCOMPARE(server.rs->recordCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(server.rs->recordAt(i) == local.rs->recordAt(i), qPrintable(QString::number(i)));
+    server.rs->last();
+    server.rs->insert();
+    server.rs->setString(Field::Fornecedor, QStringLiteral("Primeiro no servidor"));
+    server.rs->post();
+    QVERIFY(server.failures.isEmpty());
+    QCOMPARE(server.rs->asInteger(), 7);
+}
+
+void TestServerStore::sendingRefusesAServerWithRecords()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture local(Backend::Sqlite);
+    local.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Daqui'"));
+    StoreFixture server(Backend::Postgres);
+    server.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Já estava'"));
+    const QString before = server.tableText();
+    PgConnection connection;
+    connection.setSettings(settingsFor(server.dbname()));
+    const QString why = sendLocalRecords(local.sqlitePath(), connection);
+    QVERIFY2(why.contains(QStringLiteral("já tem 1 registros")), qPrintable(why));
+    QVERIFY(why.contains(QStringLiteral("nada foi enviado")));
+    QCOMPARE(server.tableText(), before);
+    QCOMPARE(local.rowCount(), 1);
 }
 
 void TestServerStore::connectFailuresSayWhy_data()
