@@ -3,7 +3,11 @@
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 
+#include "store/StoreStartup.h"
+
 #ifdef PC_HAVE_PG
+#include "store/pg/PgConnection.h"
+#include "store/pg/SendRecords.h"
 #include "store/pg/ServerStartup.h"
 #endif
 
@@ -12,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -98,6 +103,9 @@ TfrmBancoDados::TfrmBancoDados(QWidget *parent)
     form->addRow(QStringLiteral("Usuário"), edtUsuario);
     form->addRow(QStringLiteral("Segurança"), cbSeguranca);
     form->addRow(QStringLiteral("Certificado"), edtCertificado);
+    btnEnviar = new QPushButton(QStringLiteral("Enviar registros deste computador para o servidor"), this);
+    btnEnviar->setObjectName(QStringLiteral("btnEnviar"));
+    form->addRow(QString(), btnEnviar);
     auto *indented = new QHBoxLayout;
     indented->addSpacing(24);
     indented->addLayout(form);
@@ -126,6 +134,7 @@ TfrmBancoDados::TfrmBancoDados(QWidget *parent)
     connect(cbSeguranca, &QComboBox::currentIndexChanged, this, &TfrmBancoDados::updateFields);
     connect(btnTestar, &QPushButton::clicked, this, &TfrmBancoDados::btnTestarClick);
     connect(btnOk, &QPushButton::clicked, this, &TfrmBancoDados::btnOkClick);
+    connect(btnEnviar, &QPushButton::clicked, this, &TfrmBancoDados::btnEnviarClick);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     showChoice(StoreChoice::load());
@@ -155,6 +164,7 @@ void TfrmBancoDados::updateFields()
         w->setEnabled(server);
     edtCertificado->setEnabled(server && cbSeguranca->currentText() == QLatin1String("verify-full"));
     btnTestar->setEnabled(server);
+    btnEnviar->setEnabled(server);
 }
 
 StoreChoice TfrmBancoDados::choice() const
@@ -203,4 +213,48 @@ void TfrmBancoDados::btnOkClick()
     }
     c.save();
     accept();
+}
+
+void TfrmBancoDados::btnEnviarClick()
+{
+#ifdef PC_HAVE_PG
+    ServerSettings settings = choice().settings;
+    settings.password = ServerPassword::get();
+    MessageRequest question;
+    question.parent = this;
+    question.icon = MessageIcon::Question;
+    question.title = MessageBox::applicationTitle();
+    question.text = QStringLiteral("Enviar os registros deste computador para o %1?\n\n"
+                                   "Eles são copiados para o servidor, que precisa estar sem registros. "
+                                   "Nada é apagado deste computador.")
+                        .arg(settings.describe());
+    question.buttons = {QStringLiteral("Enviar"), QStringLiteral("Cancelar")};
+    question.escapeButton = 1;
+    if (MessageBox::show(question) != 0)
+        return;
+
+    PgConnection connection;
+    connection.setSettings(settings);
+    QProgressDialog progress(QStringLiteral("Enviando registros para o %1…").arg(settings.describe()),
+                             QStringLiteral("Cancelar"), 0, 0, this);
+    progress.setWindowTitle(MessageBox::applicationTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const QString why = sendLocalRecords(dataFolder() + QStringLiteral("calc.db"), connection,
+                                         [&progress](int done, int total) {
+                                             progress.setMaximum(total);
+                                             progress.setValue(done);
+                                             return !progress.wasCanceled();
+                                         });
+    progress.reset();
+    MessageRequest r;
+    r.parent = this;
+    r.icon = why.isEmpty() ? MessageIcon::Information : MessageIcon::Warning;
+    r.title = MessageBox::applicationTitle();
+    r.text = why.isEmpty() ? QStringLiteral("Os registros deste computador foram enviados para o %1.")
+                                 .arg(settings.describe())
+                           : why;
+    r.buttons = {QStringLiteral("OK")};
+    MessageBox::show(r);
+#endif
 }

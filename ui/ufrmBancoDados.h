@@ -28,6 +28,7 @@ private:
     void updateFields();
     void btnTestarClick();
     void btnOkClick();
+    void btnEnviarClick();
 
     QRadioButton *rbLocal = nullptr;
     QRadioButton *rbServidor = nullptr;
@@ -39,6 +40,7 @@ private:
     QComboBox *cbSeguranca = nullptr;
     QLineEdit *edtCertificado = nullptr;
     QPushButton *btnTestar = nullptr;
+    QPushButton *btnEnviar = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancelar = nullptr;
 };

@@ -5,7 +5,10 @@
 
 #include "app/ufrmPrincipal.h"
 #include "format/FormatSettings.h"
+#include "store/CalcSchema.h"
+#include "store/SqliteConnection.h"
 #include "store/StoreChoice.h"
+#include "store/StoreStartup.h"
 #include "tests/support/CutProxy.h"
 #include "tests/support/DataLocation.h"
 #include "tests/support/StoreFixture.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +101,7 @@ private slots:
     void testConnectionSaysWhatHappened();
     void costWindowWorksOnTheServer();
     void unreachableServerKeepsTheWindowShut();
+    void sendButtonMovesThisComputersRecords();
     void costWindowWarnsWithTheServersReasons_data();
     void costWindowWarnsWithTheServersReasons();
 
@@ -309,6 +314,47 @@ void TestFrmBancoDados::unreachableServerKeepsTheWindowShut()
     QVERIFY2(m_boxes.first().startsWith(QStringLiteral("Não foi possível conectar ao servidor 127.0.0.1: "
                                                        "o servidor não foi encontrado")),
              qPrintable(m_boxes.first()));
+}
+
+// "Enviar registros deste computador para o servidor": after a
+// confirmation that names the server, calc.db's records are on it.
+void TestFrmBancoDados::sendButtonMovesThisComputersRecords()
+{
+    SKIP_WITHOUT_SERVER();
+    const QString folder = dataFolder();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(CalcSchema::createSeedDatabase((folder + QStringLiteral("calc.db")).toUtf8().constData()).empty());
+    {
+        StoreFixture server(Backend::Postgres);
+        const auto a = PgTestServer::address(server.dbname());
+        SqliteConnection local;
+        local.setDatabase(folder + QStringLiteral("calc.db"));
+        local.connect();
+        RecordSet rs;
+        rs.setConnection(&local);
+        rs.open();
+        rs.insert();
+        rs.setString(Field::Fornecedor, QStringLiteral("Do balcão"));
+        rs.post();
+        QCOMPARE(rs.applyUpdates(-1), 0);
+
+        TfrmBancoDados d;
+        fillServer(d, server.dbname(), a.port, a.user);
+        QTest::mouseClick(child<QPushButton>(&d, "btnEnviar"), Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 2);
+        QVERIFY2(m_boxes.at(0).startsWith(QStringLiteral("Enviar os registros deste computador para o servidor "
+                                                         "127.0.0.1?")),
+                 qPrintable(m_boxes.at(0)));
+        QVERIFY2(m_boxes.at(1).contains(QStringLiteral("foram enviados")), qPrintable(m_boxes.at(1)));
+        QCOMPARE(server.scalar(QStringLiteral("SELECT Fornecedor FROM calc WHERE Id = 3")).toString(),
+                 QStringLiteral("Do balcão"));
+
+        // A second time: the server has records now, and says so.
+        m_boxes.clear();
+        QTest::mouseClick(child<QPushButton>(&d, "btnEnviar"), Qt::LeftButton);
+        QVERIFY2(m_boxes.value(1).contains(QStringLiteral("já tem 1 registros")), qPrintable(m_boxes.value(1)));
+        QCOMPARE(server.rowCount(), 1);
+    }
 }
 
 void TestFrmBancoDados::costWindowWarnsWithTheServersReasons_data()
