@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "store/StoreChoice.h"
 #include "store/StoreStartup.h"
+#include "ui/ufrmBancoDados.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmCopias.h"
 
@@ -84,6 +86,15 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     btnCopias->setCursor(Qt::PointingHandCursor);
     connect(btnCopias, &QPushButton::clicked, this, &TfrmPrincipal::btnCopiasClick);
 
+    // Which store the records are in, and the dialog that chooses it.
+    btnBancoDados = new QPushButton(QStringLiteral("Banco de dados…"), this);
+    btnBancoDados->setObjectName(QStringLiteral("btnBancoDados"));
+    btnBancoDados->setFont(Look::verdana(11));
+    btnBancoDados->ensurePolished();
+    btnBancoDados->setGeometry(53, 266, qMax(210, btnBancoDados->sizeHint().width()), 30);
+    btnBancoDados->setCursor(Qt::PointingHandCursor);
+    connect(btnBancoDados, &QPushButton::clicked, this, &TfrmPrincipal::btnBancoDadosClick);
+
     Image1 = new ClickableImage(QStringLiteral(":/icons/credito-qt.png"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(image1Address());
@@ -104,10 +115,10 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
                           QStringLiteral("Programa de Custos\n"
                                          "Custos e preços de venda de joias\n"
                                          "em ouro, prata e ródio\n"
-                                         "Versão " PC_VERSION "\n"
-                                         "Licença GPL-3.0-or-later\n"
-                                         "Dados guardados só neste computador"),
+                                         "Versão " PC_VERSION "\n"),
                           this);
+    // Its last line says where the records are.
+    showStoreChoice();
 
     Image2 = new ClickableImage(QStringLiteral(":/icons/credito-sqlite.png"), this);
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -168,11 +179,34 @@ void TfrmPrincipal::btnCalculoClick()
 {
     // A fresh cost window each time, loading the records again from the file.
     // A restore must not replace calc.db under an open cost window.
+    // Nor may the store change under it.
     btnCopias->setEnabled(false);
-    const auto enableCopias = qScopeGuard([this] { btnCopias->setEnabled(true); });
+    btnBancoDados->setEnabled(false);
+    const auto enableCopias = qScopeGuard([this] {
+        btnCopias->setEnabled(true);
+        btnBancoDados->setEnabled(true);
+    });
     auto frmCalc = std::make_unique<TfrmCalc>(this);
-    frmCalc->exec();
+    // A server that cannot be reached has been named with its reason; an
+    // empty window would only look like a shop without records.
+    if (!frmCalc->openRefused())
+        frmCalc->exec();
     frmCalc.reset();
+}
+
+void TfrmPrincipal::btnBancoDadosClick()
+{
+    TfrmBancoDados frmBancoDados(this);
+    if (frmBancoDados.exec() == QDialog::Accepted)
+        showStoreChoice();
+}
+
+void TfrmPrincipal::showStoreChoice()
+{
+    QString text = Label2->text();
+    text.truncate(text.indexOf(QStringLiteral("Versão ")));
+    text += QStringLiteral("Versão " PC_VERSION "\nLicença GPL-3.0-or-later\n") + StoreChoice::load().label();
+    Label2->setText(text);
 }
 
 void TfrmPrincipal::btnCopiasClick()

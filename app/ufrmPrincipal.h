@@ -25,6 +25,7 @@ public:
 private:
     QPushButton *btnCalculo = nullptr;
     QPushButton *btnCopias = nullptr;
+    QPushButton *btnBancoDados = nullptr;
     ClickableImage *Image1 = nullptr;
     ClickableImage *Image2 = nullptr;
     ClickableImage *Image3 = nullptr;
@@ -34,6 +35,8 @@ private:
 
     void btnCalculoClick();
     void btnCopiasClick();
+    void btnBancoDadosClick();
+    void showStoreChoice();
     void Image1Click();
     void Image2Click();
     void Image3Click();

@@ -26,6 +26,8 @@ PKGS=(
   libxlsxwriter-dev python3-openpyxl
   # the shop's server: libpq to talk to it, a real PostgreSQL for the tests
   libpq-dev postgresql
+  # the test server's self-signed certificate
+  openssl
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the
+# Installs what is missing, starts a throw-away PostgreSQL for the server
+# tests, builds everything and runs every test: the
 # normal build (warnings as errors), then the Debian package (one Release
 # build, installed with apt, started, removed; SKIP_PACKAGE=1 leaves it out),
 # then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -10,6 +11,13 @@ cd "$(dirname "$0")/.."
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then export WITH_FUZZ=1; fi
 bash scripts/install-deps.sh
 jobs="$(nproc)"
+
+# The server tests run against a real PostgreSQL in a folder of its own,
+# stopped whatever happens.
+pgdir="$(mktemp -d /tmp/pc-pg-test.XXXXXX)"
+trap 'bash scripts/pg-test-server.sh stop "$pgdir"' EXIT
+# shellcheck disable=SC1090
+source "$(bash scripts/pg-test-server.sh start "$pgdir")"
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_WERROR=ON
 cmake --build build/test -j"$jobs"

@@ -1,8 +1,6 @@
 #include "store/RecordSet.h"
 #include "store/RecordSetRows.h"
 
-#include "store/RowReader.h"
-#include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "store/ValueCodec.h"
 
@@ -26,36 +24,33 @@ RecordSet::RecordSet(QObject *parent)
 
 RecordSet::~RecordSet() = default;
 
+void RecordSet::setStorage(Storage *storage)
+{
+    m_ownStorage.reset();
+    m_ownSqlite = nullptr;
+    m_connection = nullptr;
+    m_storage = storage;
+}
+
 // ---------------------------------------------------------------- open/close
 
 void RecordSet::open()
 {
     if (active())
         return;
-    if (!m_connection || !m_connection->connected())
+    if (!m_storage)
         throw AppError(QStringLiteral("Banco de dados não conectado"));
 
-    sqlite3 *db = m_connection->handle();
-    Statement q;
-    const QByteArray sql = m_commandText.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q.stmt, nullptr) != SQLITE_OK)
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
-
-    const std::vector<int> columnField = RowReader::columnFields(q.stmt);
     std::vector<std::unique_ptr<Row>> rows;
     rows.reserve(1024);
-    RowReader::TextInterner suppliers;
     Bookmark uid = m_nextUid;
-    int rc;
-    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+    m_storage->loadAll([&]() -> CostRecord & {
         auto row = std::make_unique<Row>();
         row->uid = uid++;
         row->hasStored = true;
-        RowReader::readRow(q.stmt, columnField, row->values, &suppliers);
         rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE)
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+        return rows.back()->values;
+    });
 
     m_nextUid = uid;
     m_rows = std::move(rows);
@@ -445,10 +440,11 @@ void RecordSet::deleteRecord()
     const int at = m_cursor;
     Row &row = *m_rows[size_t(at)];
     m_lastChange = WriteFailure();
-    if (row.hasStored) {
+    if (row.hasStored || row.doubt) {
         auto gone = std::make_unique<DeletedRow>();
         gone->stored = row.storedValues();
         gone->pendingSeq = m_nextPendingSeq++;
+        gone->doubt = std::move(row.doubt);
         m_lastChange = describe(*gone);
         m_deleted.push_back(std::move(gone));
     }

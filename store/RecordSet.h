@@ -2,6 +2,8 @@
 
 #include "format/FormatSettings.h"
 #include "store/CostRecord.h"
+#include "store/Storage.h"
+#include "store/WriteFailure.h"
 
 #include <QList>
 #include <QObject>
@@ -13,35 +15,9 @@
 #include <vector>
 
 class SqliteConnection;
+class SqliteStorage;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
-
-// One change that did not reach the file, and why.
-struct WriteFailure {
-    enum class Change { Insert, Update, Delete };
-    enum class Reason {
-        Locked,             // another program holds a lock on the file
-        DiskFull,           // no room left on the disk
-        FolderNotWritable,  // the journal cannot be created beside the file
-        FileReadOnly,       // the file itself cannot be written
-        IoError,            // the disk failed to read, write or sync
-        RowChanged,         // no row changed: the row was changed or deleted elsewhere
-        ForeignValues,      // no row changed: the row holds values another program
-                            // stored that do not read back as themselves
-        FileMissing,        // no file at the database's path (engineMessage: the path)
-        Other               // any other engine error (message in engineMessage)
-    };
-    Change change = Change::Update;
-    Reason reason = Reason::Other;
-    QString engineMessage;
-    int engineCode = 0;
-    // The change and the record it concerns, so that the user can tell
-    // which one is meant; `id` is 0 while the record has none.
-    quint64 seq = 0;
-    QString supplier;
-    QString reference;
-    qint32 id = 0;
-};
 
 // The in-memory list of cost records with a cursor, an edit buffer, an
 // optional sort and pending changes that are written through to the calc
@@ -56,12 +32,19 @@ public:
     explicit RecordSet(QObject *parent = nullptr);
     ~RecordSet() override;
 
-    void setConnection(SqliteConnection *connection) { m_connection = connection; }
+    // The database the records come from and go to; not owned.
+    void setStorage(Storage *storage);
+    Storage *storage() const { return m_storage; }
+    // calc.db over an open connection (not owned): the record set makes its
+    // own SQLite storage on it.
+    void setConnection(SqliteConnection *connection);
+    // The connection given to setConnection; null on any other storage.
     SqliteConnection *connection() const { return m_connection; }
-    void setCommandText(const QString &sql) { m_commandText = sql; }
+    // The load statement on calc.db ("select * from calc").
+    void setCommandText(const QString &sql);
 
-    // Loads every row of the command ("select * from calc") in the engine's
-    // order. Throws AppError with the engine's message.
+    // Loads every row of calc in ascending Id. Throws AppError with the
+    // engine's message.
     void open();
     // Drops everything in memory, pending changes included; writes nothing.
     void close();
@@ -141,6 +124,13 @@ public:
     // The change the last save or delete made (seq 0 when it made none).
     const WriteFailure &lastChange() const { return m_lastChange; }
 
+    // Rows another computer inserted, changed or deleted, read again by Id.
+    // Records with a change of ours pending, and the one being edited, are
+    // left as they are.
+    void refreshRows(const QList<qint32> &ids);
+    // The same for every row, after changes may have gone unheard.
+    void refreshAll();
+
     // Quiet bound views while a report walks the records.
     void disableControls();
     void enableControls();
@@ -170,6 +160,7 @@ signals:
 private:
     struct Row;
     struct DeletedRow;
+    struct Doubt;
 
     void requireActive() const;
     void setCursor(int index);
@@ -182,18 +173,28 @@ private:
     int rowIndexOf(Bookmark b) const;
     void setPending(Row &row, int kind);
     bool applyRow(Row &row, WriteFailure &failure);
-    bool applyDelete(const DeletedRow &row, WriteFailure &failure);
+    bool applyDelete(DeletedRow &row, WriteFailure &failure);
+    // Asks whether an attempt in doubt landed; false (with the failure) when
+    // that cannot be told now.
+    bool resolveDoubt(const Doubt &doubt, WriteFailure &failure, bool &landed, qint32 &rowId);
     // `condition` is the record an UPDATE or DELETE looks for; when no row
     // changed, the row with its Id is read to say why.
-    bool execute(const QString &sql, const std::vector<const CostRecord *> &sources,
-                 const std::vector<Field> &fields, WriteFailure &failure,
-                 const CostRecord *condition = nullptr);
+    // `doubt` receives an attempt whose reply was lost.
+    bool execute(StorageChange &change, WriteFailure &failure, std::unique_ptr<Doubt> &doubt,
+                 qint32 *newId = nullptr);
+    WriteFailure::Reason reasonForNoRow(const CostRecord &condition);
     void notifyCurrent();
     void notifyState();
+    int rowIndexOfId(qint32 id) const;
+    void placeRowInSortOrder(int index);
+    void refreshFrom(const QList<qint32> &ids, const std::function<std::optional<CostRecord>(qint32)> &lookup);
     WriteFailure describe(const Row &row) const;
     WriteFailure describe(const DeletedRow &row) const;
     void notifyField(Field f);
 
+    Storage *m_storage = nullptr;
+    std::unique_ptr<Storage> m_ownStorage;   // made by setConnection
+    SqliteStorage *m_ownSqlite = nullptr;
     SqliteConnection *m_connection = nullptr;
     QString m_commandText = QStringLiteral("select * from calc");
 

@@ -4,8 +4,6 @@
 
 #include "store/RecordSet.h"
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -15,13 +13,15 @@ enum PendingKind { PendingNone = 0, PendingInsert = 1, PendingUpdate = 2 };
 
 inline QString emptyDataSetMessage() { return QStringLiteral("Cannot perform this operation on an empty dataset"); }
 
-// A RAII holder so that no early return or exception leaks a statement.
-struct Statement {
-    sqlite3_stmt *stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
 } // namespace RecordSetDetail
+
+// An attempt whose reply was lost: it may have landed. Asked about before
+// the change is sent again.
+struct RecordSet::Doubt {
+    QByteArray changeId;
+    WriteFailure::Change kind = WriteFailure::Change::Update;
+    CostRecord sent;                      // the values the attempt wrote
+};
 
 struct RecordSet::Row {
     CostRecord values;
@@ -31,6 +31,7 @@ struct RecordSet::Row {
     std::uint32_t assigned = 0;           // fields given a value while new
     std::uint8_t pending = RecordSetDetail::PendingNone;
     bool hasStored = false;               // the row exists in the file
+    std::unique_ptr<Doubt> doubt;
 
     const CostRecord &storedValues() const { return stored ? *stored : values; }
 };
@@ -38,5 +39,8 @@ struct RecordSet::Row {
 struct RecordSet::DeletedRow {
     CostRecord stored;
     quint64 pendingSeq = 0;
+    // The row's own attempt in doubt (an insert: the row exists only if it
+    // landed), or this deletion's.
+    std::unique_ptr<Doubt> doubt;
 };
 

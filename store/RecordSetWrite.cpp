@@ -1,102 +1,13 @@
 #include "store/RecordSet.h"
 #include "store/RecordSetRows.h"
-#include "store/RowReader.h"
-#include "store/SqliteConnection.h"
-#include "store/ValueCodec.h"
 
-#include <sqlite3.h>
+#include <QUuid>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace RecordSetDetail;
 
-namespace {
-
-QString quoted(Field f)
-{
-    return QLatin1Char('"') + fieldName(f) + QLatin1Char('"');
-}
-
-// `rc` is the extended code: a journal that cannot be created in a
-// read-only folder comes as SQLITE_READONLY_DIRECTORY, a file that was
-// replaced or deleted after the connection checked it as
-// SQLITE_READONLY_DBMOVED, a write-protected file as another SQLITE_READONLY.
-WriteFailure::Reason reasonFor(int rc)
-{
-    if (rc == SQLITE_READONLY_DIRECTORY)
-        return WriteFailure::Reason::FolderNotWritable;
-    if (rc == SQLITE_READONLY_DBMOVED)
-        return WriteFailure::Reason::FileMissing;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return WriteFailure::Reason::Locked;
-    case SQLITE_FULL:
-        return WriteFailure::Reason::DiskFull;
-    case SQLITE_CANTOPEN:
-        // The only file a write opens is the journal beside the database.
-        return WriteFailure::Reason::FolderNotWritable;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return WriteFailure::Reason::FileReadOnly;
-    case SQLITE_IOERR:
-        return WriteFailure::Reason::IoError;
-    default:
-        return WriteFailure::Reason::Other;
-    }
-}
-
-// Values the file can only hold as NULL: NaN (the engine turns it into NULL),
-// ±infinity (it would read back as 0, a wrong figure, and the row could no
-// longer be found by its values),
-// a date without a 'yyyy-mm-dd' form, and the zero date, which reads back as
-// null. Writing them as NULL and finding them with IS NULL keeps such a record
-// editable and deletable, in this opening and the next.
-bool storedAsNull(const CostRecord &r, Field f)
-{
-    if (r.isNull(f))
-        return true;
-    switch (fieldType(f)) {
-    case FieldType::Number:
-        return !std::isfinite(r.number(f));
-    case FieldType::Date:
-        return r.day() == 0 || ValueCodec::dateText(r.date()).isEmpty();
-    default:
-        return false;
-    }
-}
-
-void bindField(sqlite3_stmt *stmt, int index, const CostRecord &r, Field f)
-{
-    if (storedAsNull(r, f)) {
-        sqlite3_bind_null(stmt, index);
-        return;
-    }
-    switch (fieldType(f)) {
-    case FieldType::Integer:
-        sqlite3_bind_int64(stmt, index, r.id());
-        break;
-    case FieldType::Number:
-        // Exactly what the 15-digit literal denotes.
-        sqlite3_bind_double(stmt, index, ValueCodec::round15(r.number(f)));
-        break;
-    case FieldType::Date: {
-        // Years without a 'yyyy-mm-dd' form cannot be stored as dates.
-        const QByteArray text = ValueCodec::dateText(r.date());
-        if (text.isEmpty())
-            sqlite3_bind_null(stmt, index);
-        else
-            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case FieldType::Text: {
-        const QByteArray text = r.text(f).toUtf8();
-        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-}
+// ------------------------------------------------------------ write-through
 
 // Why an UPDATE or DELETE found no row. The row with the record's Id is
 // read by the loading rules: when it reads as the record the condition
@@ -104,149 +15,167 @@ void bindField(sqlite3_stmt *stmt, int index, const CostRecord &r, Field f)
 // themselves (text in a number column, a date with a time, more than 15
 // digits), which another program stored. Otherwise another program changed
 // or deleted it. Runs only after such a failure.
-WriteFailure::Reason reasonForNoRow(sqlite3 *db, const CostRecord &condition)
+WriteFailure::Reason RecordSet::reasonForNoRow(const CostRecord &condition)
 {
-    Statement s;
-    if (condition.isNull(Field::Id)
-        || sqlite3_prepare_v2(db, "SELECT * FROM \"calc\" WHERE \"Id\" = ?", -1, &s.stmt, nullptr) != SQLITE_OK)
+    if (condition.isNull(Field::Id))
         return WriteFailure::Reason::RowChanged;
-    sqlite3_bind_int64(s.stmt, 1, condition.id());
-    if (sqlite3_step(s.stmt) != SQLITE_ROW)
+    const std::optional<CostRecord> found = m_storage->readRow(condition.id());
+    if (!found)
         return WriteFailure::Reason::RowChanged;
-    CostRecord found;
-    RowReader::readRow(s.stmt, RowReader::columnFields(s.stmt), found);
     for (int i = 0; i < FieldCount; ++i) {
         const Field f = fieldAt(i);
-        const bool same = storedAsNull(condition, f) ? found.isNull(f) : condition.sameValue(found, f);
+        const bool same = StorageValues::storedAsNull(condition, f) ? found->isNull(f)
+                                                                    : condition.sameValue(*found, f);
         if (!same)
             return WriteFailure::Reason::RowChanged;
     }
     return WriteFailure::Reason::ForeignValues;
 }
 
-} // namespace
-
-// ------------------------------------------------------------ write-through
-
-bool RecordSet::execute(const QString &sql, const std::vector<const CostRecord *> &sources,
-                        const std::vector<Field> &fields, WriteFailure &failure, const CostRecord *condition)
+bool RecordSet::execute(StorageChange &change, WriteFailure &failure, std::unique_ptr<Doubt> &doubt, qint32 *newId)
 {
-    sqlite3 *db = m_connection ? m_connection->handle() : nullptr;
-    if (!db) {
+    if (!m_storage) {
         failure.reason = WriteFailure::Reason::Other;
         failure.engineMessage = QStringLiteral("Banco de dados não conectado");
         return false;
     }
-    Statement s;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            bindField(s.stmt, int(i) + 1, *sources[i], fields[i]);
-        rc = sqlite3_step(s.stmt);
-    }
-    if (rc != SQLITE_DONE) {
-        failure.engineCode = sqlite3_extended_errcode(db);
-        failure.reason = reasonFor(failure.engineCode);
-        failure.engineMessage = QString::fromUtf8(sqlite3_errmsg(db));
+    change.changeId = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    const StorageOutcome o = m_storage->execute(change);
+    if (!o.executed) {
+        failure.engineCode = o.code;
+        failure.reason = o.reason;
+        failure.engineMessage = o.message;
+        if (o.inDoubt) {
+            doubt = std::make_unique<Doubt>();
+            doubt->changeId = change.changeId;
+            doubt->kind = change.kind;
+            if (change.values)
+                doubt->sent = *change.values;
+        }
         return false;
     }
-    if (sqlite3_changes(db) != 1) {
-        failure.reason = condition ? reasonForNoRow(db, *condition) : WriteFailure::Reason::RowChanged;
+    if (o.rowsChanged != 1) {
+        failure.reason = change.condition ? reasonForNoRow(*change.condition) : WriteFailure::Reason::RowChanged;
         failure.engineMessage.clear();
+        // On a shared server the warning can name the computer.
+        if (failure.reason == WriteFailure::Reason::RowChanged && change.condition
+            && !change.condition->isNull(Field::Id))
+            failure.engineMessage = m_storage->lastChangedBy(change.condition->id());
         return false;
     }
+    if (newId)
+        *newId = o.newId;
     return true;
 }
 
-namespace {
-
-// WHERE with all nineteen columns, as last read or written.
-void appendRowCondition(QString &sql, const CostRecord &stored, std::vector<const CostRecord *> &sources,
-                        std::vector<Field> &fields)
+bool RecordSet::resolveDoubt(const Doubt &doubt, WriteFailure &failure, bool &landed, qint32 &rowId)
 {
-    sql += QLatin1String(" WHERE ");
-    for (int i = 0; i < FieldCount; ++i) {
-        const Field f = fieldAt(i);
-        if (i > 0)
-            sql += QLatin1String(" AND ");
-        sql += quoted(f);
-        if (storedAsNull(stored, f)) {
-            sql += QLatin1String(" IS NULL");
-        } else {
-            sql += QLatin1String(" = ?");
-            sources.push_back(&stored);
-            fields.push_back(f);
-        }
+    switch (m_storage->landed(doubt.changeId, rowId)) {
+    case Storage::Landed::Unknown:
+        failure.reason = WriteFailure::Reason::ServerUnreachable;
+        failure.engineMessage.clear();
+        return false;
+    case Storage::Landed::No:
+        landed = false;
+        return true;
+    case Storage::Landed::Yes:
+        landed = true;
+        return true;
     }
+    return false;
 }
-
-} // namespace
 
 bool RecordSet::applyRow(Row &row, WriteFailure &failure)
 {
-    QString sql;
-    std::vector<const CostRecord *> sources;
-    std::vector<Field> fields;
-    if (row.pending == PendingInsert) {
-        failure.change = WriteFailure::Change::Insert;
-        QString columns, marks;
-        for (int i = 1; i < FieldCount; ++i) {
-            const Field f = fieldAt(i);
-            if (!(row.assigned & (1u << i)))
-                continue;
-            if (!columns.isEmpty()) {
-                columns += QLatin1String(", ");
-                marks += QLatin1String(", ");
-            }
-            columns += quoted(f);
-            marks += QLatin1Char('?');
-            sources.push_back(&row.values);
-            fields.push_back(f);
-        }
-        sql = columns.isEmpty()
-                  ? QStringLiteral("INSERT INTO \"calc\" DEFAULT VALUES")
-                  : QStringLiteral("INSERT INTO \"calc\" ( %1 ) VALUES ( %2 )").arg(columns, marks);
-        if (!execute(sql, sources, fields, failure))
+    if (row.doubt) {
+        // The last attempt's reply was lost. If it landed, what it sent is
+        // what the row now holds; only what changed since is still to send.
+        bool landed = false;
+        qint32 id = 0;
+        if (!resolveDoubt(*row.doubt, failure, landed, id))
             return false;
-        row.values.setId(qint32(sqlite3_last_insert_rowid(m_connection->handle())));
+        std::unique_ptr<Doubt> d = std::move(row.doubt);
+        if (landed) {
+            CostRecord sent = d->sent;
+            if (d->kind == WriteFailure::Change::Insert) {
+                sent.setId(id);
+                row.values.setId(id);
+                row.hasStored = true;
+                row.assigned = 0;
+            }
+            if (row.values == sent) {
+                row.stored.reset();
+                return true;
+            }
+            row.stored = std::make_unique<CostRecord>(sent);
+            row.pending = PendingUpdate;
+        }
+    }
+
+    StorageChange change;
+    change.values = &row.values;
+    if (row.pending == PendingInsert) {
+        failure.change = change.kind = WriteFailure::Change::Insert;
+        for (int i = 1; i < FieldCount; ++i) {
+            if (row.assigned & (1u << i))
+                change.columns.push_back(fieldAt(i));
+        }
+        qint32 id = 0;
+        if (!execute(change, failure, row.doubt, &id))
+            return false;
+        row.values.setId(id);
         row.assigned = 0;
         row.hasStored = true;
         row.stored.reset();
         return true;
     }
 
-    failure.change = WriteFailure::Change::Update;
+    failure.change = change.kind = WriteFailure::Change::Update;
     const CostRecord &stored = row.storedValues();
-    QString sets;
+    change.condition = &stored;
     for (int i = 1; i < FieldCount; ++i) {
         const Field f = fieldAt(i);
-        if (stored.sameValue(row.values, f))
-            continue;
-        if (!sets.isEmpty())
-            sets += QLatin1String(", ");
-        sets += quoted(f) + QLatin1String(" = ?");
-        sources.push_back(&row.values);
-        fields.push_back(f);
+        if (!stored.sameValue(row.values, f))
+            change.columns.push_back(f);
     }
-    if (!sets.isEmpty()) {
-        sql = QLatin1String("UPDATE \"calc\" SET ") + sets;
-        appendRowCondition(sql, stored, sources, fields);
-        if (!execute(sql, sources, fields, failure, &stored))
-            return false;
-    }
+    if (!change.columns.empty() && !execute(change, failure, row.doubt))
+        return false;
     row.stored.reset();
     return true;
 }
 
-bool RecordSet::applyDelete(const DeletedRow &row, WriteFailure &failure)
+bool RecordSet::applyDelete(DeletedRow &row, WriteFailure &failure)
 {
     failure.change = WriteFailure::Change::Delete;
-    QString sql = QStringLiteral("DELETE FROM \"calc\"");
-    std::vector<const CostRecord *> sources;
-    std::vector<Field> fields;
-    appendRowCondition(sql, row.stored, sources, fields);
-    return execute(sql, sources, fields, failure, &row.stored);
+    if (row.doubt) {
+        bool landed = false;
+        qint32 id = 0;
+        if (!resolveDoubt(*row.doubt, failure, landed, id))
+            return false;
+        std::unique_ptr<Doubt> d = std::move(row.doubt);
+        switch (d->kind) {
+        case WriteFailure::Change::Insert:
+            // A new record deleted while its insert was in doubt: there is
+            // a row to delete only if the insert landed.
+            if (!landed)
+                return true;
+            row.stored = d->sent;
+            row.stored.setId(id);
+            break;
+        case WriteFailure::Change::Update:
+            if (landed)
+                row.stored = d->sent;
+            break;
+        case WriteFailure::Change::Delete:
+            if (landed)
+                return true;
+            break;
+        }
+    }
+    StorageChange change;
+    change.kind = WriteFailure::Change::Delete;
+    change.condition = &row.stored;
+    return execute(change, failure, row.doubt);
 }
 
 WriteFailure RecordSet::describe(const Row &row) const
@@ -320,8 +249,13 @@ bool RecordSet::discardPending(quint64 seq)
             if (row.stored)
                 row.values = *row.stored;
             row.stored.reset();
+            row.doubt.reset();
             setPending(row, PendingNone);
             emit rowChanged(int(i));
+            // Where other computers' changes are heard of, the row may hold
+            // theirs by now: show what it holds.
+            if (m_storage && m_storage->changeSocket() >= 0)
+                refreshRows({row.values.id()});
         }
         notifyState();
         notifyCurrent();
@@ -347,10 +281,9 @@ int RecordSet::applyUpdates(int maxErrors)
         m_lastFailures.clear();
         return 0;
     }
-    // A file replaced or deleted under the open connection takes no writes:
-    // follow the path to the file now there, or keep everything pending
-    // while none is there.
-    const bool fileMissing = m_connection && m_connection->followFile() == SqliteConnection::FileState::Missing;
+    // A database that cannot take writes now (no file at the path, no
+    // server to reach) keeps every change pending with that reason.
+    const std::optional<StorageOutcome> blocked = m_storage ? m_storage->prepareWrites() : std::nullopt;
 
     // Oldest change first: the order the user made them in.
     struct Item {
@@ -374,9 +307,10 @@ int RecordSet::applyUpdates(int maxErrors)
         if (maxErrors >= 0 && failures.size() > maxErrors)
             break;
         WriteFailure failure = item.row ? describe(*item.row) : describe(*item.deleted);
-        if (fileMissing) {
-            failure.reason = WriteFailure::Reason::FileMissing;
-            failure.engineMessage = m_connection->database();
+        if (blocked) {
+            failure.reason = blocked->reason;
+            failure.engineMessage = blocked->message;
+            failure.engineCode = blocked->code;
             failures.append(failure);
             continue;
         }

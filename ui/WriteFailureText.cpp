@@ -18,6 +18,10 @@ QString reason(const WriteFailure &failure)
     case WriteFailure::Reason::IoError:
         return QStringLiteral("houve um erro de leitura ou gravação no disco");
     case WriteFailure::Reason::RowChanged:
+        // The shop's server can tell which computer it was.
+        if (!failure.engineMessage.isEmpty())
+            return QStringLiteral("o registro foi alterado ou excluído em outro computador (%1)")
+                .arg(failure.engineMessage);
         return QStringLiteral("o registro foi alterado ou excluído por outro programa");
     case WriteFailure::Reason::FileMissing:
         return QStringLiteral("o arquivo do banco de dados não está mais em %1; "
@@ -27,6 +31,12 @@ QString reason(const WriteFailure &failure)
         return QStringLiteral("o registro guarda valores gravados por outro programa que este programa "
                               "não consegue reproduzir (texto em campo numérico, data em outro formato "
                               "ou número com mais de 15 dígitos)");
+    case WriteFailure::Reason::RowInUse:
+        return QStringLiteral("o registro está em uso em outro computador");
+    case WriteFailure::Reason::ServerUnreachable:
+        if (failure.engineMessage.isEmpty())
+            return QStringLiteral("servidor indisponível");
+        return QStringLiteral("servidor indisponível (%1)").arg(failure.engineMessage);
     case WriteFailure::Reason::Other:
         break;
     }

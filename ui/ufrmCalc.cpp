@@ -2,6 +2,8 @@
 
 #include "costing/Calculation.h"
 #include "reports/ReportPrint.h"
+#include "store/StoreChoice.h"
+#include "store/StoreError.h"
 #include "store/StoreStartup.h"
 #include "ui/BackupStatus.h"
 #include "ui/DateEdit.h"
@@ -13,8 +15,16 @@
 #include "ui/TextLineEdit.h"
 #include "ui/PendingChangesDialog.h"
 #include "ui/WriteFailureText.h"
+#include "ui/ufrmBancoDados.h"
 #include "ui/ufrmConsultaCalc.h"
 #include "widgets/CaptionWidth.h"
+
+#ifdef PC_HAVE_PG
+#include "store/pg/PgConnection.h"
+#include "store/pg/ServerStartup.h"
+#else
+struct ServerStore {};
+#endif
 
 #include <algorithm>
 
@@ -77,7 +87,8 @@ TfrmCalc::TfrmCalc(QWidget *parent)
     lblCopia = new BackupStatus(this);
     lblCopia->setFont(Look::verdana(SmallFont));
     lblCopia->setGeometry(367, 533, 242, 51);
-    if (ClientDataSet1->active())
+    // The daily copy is of calc.db; the server keeps its own.
+    if (ClientDataSet1->active() && !FServer)
         lblCopia->start(dataFolder());
     updateCommands();
     updatePendingLine();
@@ -312,12 +323,47 @@ void TfrmCalc::wireRecordSet()
 
 void TfrmCalc::FormCreate()
 {
+#ifdef PC_HAVE_PG
+    const StoreChoice choice = StoreChoice::load();
+    if (choice.server) {
+        openOnServer(choice.settings);
+        return;
+    }
+#endif
     try {
         runStoreStartup(*ZConnection1, *ClientDataSet1);
     } catch (...) {
         // The window still opens, empty, with the record commands unavailable.
         Failure::reportCurrent(parentWidget());
     }
+}
+
+void TfrmCalc::openOnServer(const ServerSettings &settings)
+{
+#ifdef PC_HAVE_PG
+    FServer = std::make_unique<ServerStore>();
+    ServerSettings s = settings;
+    s.password = ServerPassword::get();
+    for (bool asked = false;; asked = true) {
+        try {
+            runServerStartup(*FServer, s, *ClientDataSet1);
+            return;
+        } catch (const AppError &) {
+            // A password is asked once per session, when the server wants one.
+            if (!asked && s.password.isEmpty() && FServer->connection
+                && FServer->connection->lastFailure() == PgConnection::Failure::Password
+                && ServerPassword::ask(parentWidget(), s)) {
+                s.password = ServerPassword::get();
+                continue;
+            }
+            FOpenRefused = true;
+            Failure::reportCurrent(parentWidget());
+            return;
+        }
+    }
+#else
+    Q_UNUSED(settings);
+#endif
 }
 
 void TfrmCalc::FormShow()

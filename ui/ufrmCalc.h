@@ -13,6 +13,8 @@
 #include <memory>
 
 class BackupStatus;
+struct ServerSettings;
+struct ServerStore;
 class DateEdit;
 class LinkLabel;
 class NumberEdit;
@@ -42,10 +44,16 @@ public:
     // without boxes. Returns the changes that still did not land.
     QList<WriteFailure> finishForQuit();
 
+    // The shop's server could not be reached or refused: the reason has
+    // been shown and the window is not to be opened on an empty list.
+    bool openRefused() const { return FOpenRefused; }
+
 private:
     // Store, data link and reports. The data link is declared after the
     // record set so that it goes first.
     std::unique_ptr<SqliteConnection> ZConnection1;
+    std::unique_ptr<ServerStore> FServer;     // in server mode only
+    bool FOpenRefused = false;
     std::unique_ptr<RecordSet> ClientDataSet1;
     std::unique_ptr<DataSource> DataSource1;
     CarryOver FCarryOver;
@@ -110,6 +118,7 @@ private:
 
     // Handlers.
     void FormCreate();
+    void openOnServer(const ServerSettings &settings);
     void FormShow();
     void actConsultarExecute();
     void actPrintAllExecute();

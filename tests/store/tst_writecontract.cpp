@@ -5,7 +5,7 @@
 #include "format/FormatSettings.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/StoreFixture.h"
 
 #include <QTest>
 
@@ -14,39 +14,42 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(WriteFailure::Reason)
+Q_DECLARE_METATYPE(Backend)
 
 namespace {
 
-// The record set as the cost window wires it, with every statement its
-// connection runs recorded (bound values expanded into the text).
+// The record set as the cost window wires it, on calc.db or on the server,
+// with every statement a calc.db connection runs recorded (bound values
+// expanded into the text).
 struct Fixture {
-    TestDb db;
-    SqliteConnection connection;
-    std::unique_ptr<RecordSet> rs;
-    QList<WriteFailure> failures;
+    StoreFixture db;
+    std::unique_ptr<RecordSet> &rs;
+    QList<WriteFailure> &failures;
     QStringList statements;
 
-    Fixture() { reopen(); }
+    explicit Fixture(Backend backend = Backend::Sqlite)
+        : db(backend)
+        , rs(db.rs)
+        , failures(db.failures)
+    {
+        trace();
+    }
 
     void reopen()
     {
-        rs.reset();
-        connection.disconnect();
-        connection.setDatabase(db.path());
-        connection.connect();
-        rs = std::make_unique<RecordSet>();
-        rs->setConnection(&connection);
-        rs->afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-        rs->afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
-        QObject::connect(rs.get(), &RecordSet::writeFailed, rs.get(),
-                         [this](const QList<WriteFailure> &f) { failures += f; });
-        rs->open();
-        // The load is not part of what is checked here.
-        sqlite3_trace_v2(connection.handle(), SQLITE_TRACE_STMT, &Fixture::trace, this);
+        db.reopen();
+        trace();
+    }
+
+    // The load is not part of what is checked here.
+    void trace()
+    {
+        if (SqliteConnection *c = db.sqliteConnection())
+            sqlite3_trace_v2(c->handle(), SQLITE_TRACE_STMT, &Fixture::traced, this);
         statements.clear();
     }
 
-    static int trace(unsigned, void *context, void *statement, void *)
+    static int traced(unsigned, void *context, void *statement, void *)
     {
         auto *self = static_cast<Fixture *>(context);
         char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
@@ -105,14 +108,19 @@ QString fullRowCondition(const QString &pesoPeca)
 }
 
 // Every column of every row, as stored.
-QString fileText(OtherProgram &db)
+QString fileText(StoreFixture &db)
 {
-    QStringList columns;
-    for (int i = 0; i < FieldCount; ++i)
-        columns << QStringLiteral("quote(%1)").arg(fieldName(fieldAt(i)));
-    return db.scalar(QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM calc ORDER BY Id)")
-                         .arg(columns.join(QStringLiteral(" || ',' || ")))).toString();
+    return db.tableText();
 }
+
+const char *backendName(Backend b)
+{
+    return b == Backend::Sqlite ? "calc.db" : "server";
+}
+
+#define SKIP_WITHOUT_SERVER(backend)                                                                                   \
+    if ((backend) == Backend::Postgres && !PgTestServer::available())                                                  \
+    QSKIP(qPrintable(PgTestServer::skipMessage()))
 
 } // namespace
 
@@ -131,23 +139,30 @@ private slots:
 
 void TestWriteContract::rowConditionFindsOnlyTheRowAsLoaded_data()
 {
+    QTest::addColumn<Backend>("backend");
     QTest::addColumn<bool>("fullRow");       // the record has every field set, or none but Id
     QTest::addColumn<QString>("column");     // what another program changes; "" for nothing
     QTest::addColumn<QString>("value");      // its new value
     QTest::addColumn<bool>("deleteInWindow");
 
-    for (bool del : {false, true}) {
-        const char *change = del ? "delete" : "edit";
-        QTest::addRow("full row unchanged, %s", change) << true << QString() << QString() << del;
-        QTest::addRow("empty row unchanged, %s", change) << false << QString() << QString() << del;
-        for (int i = 0; i < FieldCount; ++i) {
-            const Field f = fieldAt(i);
-            const QString name = fieldName(f);
-            QTest::addRow("%s: value to another, %s", qPrintable(name), change) << true << name << otherValue(f) << del;
-            if (f == Field::Id)
-                continue;
-            QTest::addRow("%s: value to NULL, %s", qPrintable(name), change) << true << name << QStringLiteral("NULL") << del;
-            QTest::addRow("%s: NULL to value, %s", qPrintable(name), change) << false << name << otherValue(f) << del;
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        const char *on = backendName(b);
+        for (bool del : {false, true}) {
+            const char *change = del ? "delete" : "edit";
+            QTest::addRow("%s: full row unchanged, %s", on, change) << b << true << QString() << QString() << del;
+            QTest::addRow("%s: empty row unchanged, %s", on, change) << b << false << QString() << QString() << del;
+            for (int i = 0; i < FieldCount; ++i) {
+                const Field f = fieldAt(i);
+                const QString name = fieldName(f);
+                QTest::addRow("%s: %s: value to another, %s", on, qPrintable(name), change)
+                    << b << true << name << otherValue(f) << del;
+                if (f == Field::Id)
+                    continue;
+                QTest::addRow("%s: %s: value to NULL, %s", on, qPrintable(name), change)
+                    << b << true << name << QStringLiteral("NULL") << del;
+                QTest::addRow("%s: %s: NULL to value, %s", on, qPrintable(name), change)
+                    << b << false << name << otherValue(f) << del;
+            }
         }
     }
 }
@@ -158,12 +173,14 @@ void TestWriteContract::rowConditionFindsOnlyTheRowAsLoaded_data()
 // and leaves the other program's row as it is.
 void TestWriteContract::rowConditionFindsOnlyTheRowAsLoaded()
 {
+    QFETCH(Backend, backend);
     QFETCH(bool, fullRow);
     QFETCH(QString, column);
     QFETCH(QString, value);
     QFETCH(bool, deleteInWindow);
+    SKIP_WITHOUT_SERVER(backend);
 
-    Fixture s;
+    Fixture s(backend);
     s.db.insertRow(QLatin1String(FullColumns), QString::fromUtf8(FullValues));
     s.db.exec(QStringLiteral("INSERT INTO calc DEFAULT VALUES"));
     s.reopen();
@@ -190,7 +207,7 @@ void TestWriteContract::rowConditionFindsOnlyTheRowAsLoaded()
         if (deleteInWindow) {
             QCOMPARE(s.db.rowCount(), 1);
         } else {
-            QCOMPARE(s.db.scalar(QStringLiteral("SELECT Referencia || ' ' || MargemLucro FROM calc WHERE Id = %1")
+            QCOMPARE(s.db.scalar(QStringLiteral("SELECT Referencia || ' ' || CAST(MargemLucro AS TEXT) FROM calc WHERE Id = %1")
                                      .arg(target)).toString(),
                      QStringLiteral("minha 3.5"));
         }
@@ -296,33 +313,39 @@ void TestWriteContract::rowNotFoundIsExplainedByOneLookAtTheRow()
 
 void TestWriteContract::currentRecordAfterDelete_data()
 {
+    QTest::addColumn<Backend>("backend");
     QTest::addColumn<QStringList>("suppliers"); // inserted in this order
     QTest::addColumn<QString>("sortBy");
     QTest::addColumn<QString>("deleted");
     QTest::addColumn<QString>("current");       // "" for no record
 
     const QStringList abc{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gama")};
-    QTest::newRow("first: the next") << abc << QString() << QStringLiteral("Alfa") << QStringLiteral("Beta");
-    QTest::newRow("middle: the next") << abc << QString() << QStringLiteral("Beta") << QStringLiteral("Gama");
-    QTest::newRow("last: the new last") << abc << QString() << QStringLiteral("Gama") << QStringLiteral("Beta");
-    QTest::newRow("the only one: none") << QStringList{QStringLiteral("Alfa")} << QString() << QStringLiteral("Alfa")
-                                        << QString();
-    // The next one in the order shown, not by Id.
     const QStringList shuffled{QStringLiteral("Gama"), QStringLiteral("Alfa"), QStringLiteral("Beta")};
-    QTest::newRow("sorted: the next in the sort") << shuffled << QStringLiteral("Fornecedor") << QStringLiteral("Alfa")
-                                                  << QStringLiteral("Beta");
-    QTest::newRow("sorted: the new last") << shuffled << QStringLiteral("Fornecedor") << QStringLiteral("Gama")
-                                          << QStringLiteral("Beta");
+    for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+        const char *on = backendName(b);
+        QTest::addRow("%s: first: the next", on) << b << abc << QString() << QStringLiteral("Alfa") << QStringLiteral("Beta");
+        QTest::addRow("%s: middle: the next", on) << b << abc << QString() << QStringLiteral("Beta") << QStringLiteral("Gama");
+        QTest::addRow("%s: last: the new last", on) << b << abc << QString() << QStringLiteral("Gama") << QStringLiteral("Beta");
+        QTest::addRow("%s: the only one: none", on) << b << QStringList{QStringLiteral("Alfa")} << QString()
+                                                   << QStringLiteral("Alfa") << QString();
+        // The next one in the order shown, not by Id.
+        QTest::addRow("%s: sorted: the next in the sort", on) << b << shuffled << QStringLiteral("Fornecedor")
+                                                              << QStringLiteral("Alfa") << QStringLiteral("Beta");
+        QTest::addRow("%s: sorted: the new last", on) << b << shuffled << QStringLiteral("Fornecedor")
+                                                      << QStringLiteral("Gama") << QStringLiteral("Beta");
+    }
 }
 
 void TestWriteContract::currentRecordAfterDelete()
 {
+    QFETCH(Backend, backend);
     QFETCH(QStringList, suppliers);
     QFETCH(QString, sortBy);
     QFETCH(QString, deleted);
     QFETCH(QString, current);
+    SKIP_WITHOUT_SERVER(backend);
 
-    Fixture s;
+    Fixture s(backend);
     for (const QString &name : suppliers)
         s.db.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'%1'").arg(name));
     s.reopen();

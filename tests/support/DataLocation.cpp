@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 void setDataLocationForTests(const QString &path)
 {
@@ -15,6 +16,9 @@ void setDataLocationForTests(const QString &path)
     else
         qputenv("XDG_DATA_HOME", QFile::encodeName(path));
 #endif
+    // Nor the user's choice of store.
+    if (!path.isEmpty())
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path + QStringLiteral("/config"));
 }
 
 QString dataFolderUnder(const QString &path)

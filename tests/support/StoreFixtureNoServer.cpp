@@ -1,0 +1,6 @@
+#include "tests/support/StoreFixtureServer.h"
+
+std::unique_ptr<StoreFixtureServer> makeStoreFixtureServer(const QString &)
+{
+    return nullptr;
+}
