@@ -1,12 +1,12 @@
 #include "app/Application.h"
 
-#include "ui/FailureHandler.h"
-#include "ui/Look.h"
 #include "ProgramVersion.h"
 #include "platform/QuitRequest.h"
 #include "ui/QtTranslations.h"
 #include "ui/WriteFailureText.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/FailureHandler.h"
+#include "widgets/Look.h"
 
 #include <cstdio>
 

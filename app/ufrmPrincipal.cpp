@@ -1,13 +1,13 @@
 #include "app/ufrmPrincipal.h"
 
-#include "app/ClickableImage.h"
 #include "ProgramVersion.h"
+#include "app/ClickableImage.h"
 #include "platform/Platform.h"
-#include "ui/Look.h"
-#include "ui/MessageBox.h"
 #include "store/StoreStartup.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmCopias.h"
+#include "widgets/Look.h"
+#include "widgets/MessageBox.h"
 
 #include <QGuiApplication>
 #include <QScreen>

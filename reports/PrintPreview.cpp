@@ -7,6 +7,7 @@
 #include "reports/QuotesDialog.h"
 #include "reports/ReportPipeline.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QUrl>
@@ -650,7 +650,7 @@ bool PrintPreview::savePdf(const QString &path)
         break;
     }
     m_status->clear();
-    QMessageBox::warning(this, QStringLiteral("Salvar como PDF"), error);
+    MessageBox::showWarning(this, error, QStringLiteral("Salvar como PDF"));
     return false;
 }
 
@@ -671,7 +671,7 @@ bool PrintPreview::saveCsv(const QString &path)
         return true;
     }
     m_status->clear();
-    QMessageBox::warning(this, QStringLiteral("Salvar como planilha"), error);
+    MessageBox::showWarning(this, error, QStringLiteral("Salvar como planilha"));
     return false;
 }
 

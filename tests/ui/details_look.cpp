@@ -13,11 +13,11 @@
 #include "store/CalcSchema.h"
 #include "store/RecordSet.h"
 #include "store/StoreStartup.h"
-#include "ui/MessageBox.h"
 #include "ui/PendingChangesDialog.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmConsultaCalc.h"
 #include "ui/ufrmCopias.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 #include "store/RecordSet.h"
 #include "store/StoreError.h"
 #include "tests/ui/CalcWindowFixture.h"
-#include "ui/FailureHandler.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/FailureHandler.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
