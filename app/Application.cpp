@@ -8,9 +8,10 @@
 #include "widgets/FailureHandler.h"
 #include "widgets/Look.h"
 
-#include <cstdio>
-
+#include <QSessionManager>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -27,6 +28,10 @@ Application::Application(int &argc, char **argv)
     Look::initResources();
     setWindowIcon(Look::icon(QStringLiteral("calculo")));
     Platform::onQuitRequest([this] { endOnRequest(); });
+    // Logoff and shutdown reach a windowed program as the session's request
+    // to save its data (on Windows it gets no console events): the same
+    // quit path, without boxes, since the session may not wait for a user.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { endOnRequest(); });
 }
 
 int Application::endOnRequest()
