@@ -26,7 +26,7 @@ Application::Application(int &argc, char **argv)
         setStyle(fusion);
     setFont(Look::verdana(11));
     Look::initResources();
-    setWindowIcon(Look::icon(QStringLiteral("calculo")));
+    setWindowIcon(Look::icon(QStringLiteral("programa")));
     Platform::onQuitRequest([this] { endOnRequest(); });
     // Logoff and shutdown reach a windowed program as the session's request
     // to save its data (on Windows it gets no console events): the same
