@@ -1,7 +1,7 @@
 #pragma once
 
 #include "format/FormatSettings.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QDialog>

@@ -102,7 +102,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     lblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPasta->setText(QStringLiteral("Uma cópia do banco de dados é feita por dia, ao abrir o Cálculo de Custos, "
                                      "e as 30 últimas são guardadas em:\n%1")
-                          .arg(QDir::toNativeSeparators(Copies::folder(FDataFolder))));
+                          .arg(QDir::toNativeSeparators(Backup::folder(FDataFolder))));
     layout->addWidget(lblPasta);
 
     grdCopias = new QTableWidget(0, ColumnCount, this);
@@ -152,7 +152,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
 
     // What a copy or a restore killed halfway left goes now; it is never
     // listed.
-    Copies::removeLeftovers(FDataFolder);
+    Backup::removeLeftovers(FDataFolder);
     CaptionWidth::keepWhole(*this);
     refresh();
     grdCopias->setFocus();
@@ -162,7 +162,7 @@ void TfrmCopias::refresh()
 {
     // Counting the records of thirty large copies takes a moment.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FCopies = Restore::listCopies(Copies::folder(FDataFolder));
+    FCopies = Backup::listCopies(Backup::folder(FDataFolder));
     QApplication::restoreOverrideCursor();
     for (CopyInfo &copy : FCopies) {
         if (FRefused.contains(copy.path) && copy.restorable()) {
@@ -238,7 +238,7 @@ void TfrmCopias::btnRestaurarClick()
 
     QString before;
     try {
-        before = Restore::restoreCopy(copy.path, FDataFolder);
+        before = Backup::restoreCopy(copy.path, FDataFolder);
     } catch (const AppError &) {
         // The full check may find damage the list's quick look missed.
         if (!checkCalcDatabase(copy.path).isEmpty())
@@ -263,7 +263,7 @@ void TfrmCopias::btnRestaurarClick()
 
 void TfrmCopias::btnAbrirPastaClick()
 {
-    const QString folder = Copies::folder(FDataFolder);
+    const QString folder = Backup::folder(FDataFolder);
     QDir().mkpath(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

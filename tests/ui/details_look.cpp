@@ -9,7 +9,7 @@
 #include "reports/PageProducer.h"
 #include "reports/PrintPreview.h"
 #include "reports/QuotesDialog.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 #include "store/CalcSchema.h"
 #include "store/RecordSet.h"
 #include "store/StoreStartup.h"
