@@ -1,16 +1,17 @@
 #include "app/Application.h"
 
-#include "ui/FailureHandler.h"
-#include "ui/Look.h"
 #include "ProgramVersion.h"
 #include "platform/QuitRequest.h"
 #include "ui/QtTranslations.h"
 #include "ui/WriteFailureText.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/FailureHandler.h"
+#include "widgets/Look.h"
+
+#include <QSessionManager>
+#include <QStyleFactory>
 
 #include <cstdio>
-
-#include <QStyleFactory>
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -25,8 +26,12 @@ Application::Application(int &argc, char **argv)
         setStyle(fusion);
     setFont(Look::verdana(11));
     Look::initResources();
-    setWindowIcon(Look::icon(QStringLiteral("calculo")));
+    setWindowIcon(Look::icon(QStringLiteral("programa")));
     Platform::onQuitRequest([this] { endOnRequest(); });
+    // Logoff and shutdown reach a windowed program as the session's request
+    // to save its data (on Windows it gets no console events): the same
+    // quit path, without boxes, since the session may not wait for a user.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { endOnRequest(); });
 }
 
 int Application::endOnRequest()

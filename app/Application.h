@@ -12,7 +12,8 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // The system asks the program to end (a signal, logout, shutdown): the
+    // The system asks the program to end (a signal, or the session's request
+    // to save at logoff or shutdown): the
     // open cost window sends its pending changes once more, what still
     // fails is written to standard error with its records, and the event
     // loops end with status 1 if anything was lost, else 0. Returns that status.

@@ -1,22 +1,23 @@
 #include "app/ufrmPrincipal.h"
 
-#include "app/ClickableImage.h"
 #include "ProgramVersion.h"
+#include "app/ClickableImage.h"
 #include "platform/Platform.h"
-#include "ui/Look.h"
-#include "ui/MessageBox.h"
 #include "store/StoreChoice.h"
 #include "store/StoreStartup.h"
 #include "ui/ufrmBancoDados.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmCopias.h"
+#include "widgets/Look.h"
+#include "widgets/MessageBox.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -217,16 +218,16 @@ void TfrmPrincipal::btnCopiasClick()
 
 void TfrmPrincipal::Image1Click()
 {
-    Platform::openAddress(QUrl(image1Address()));
+    QDesktopServices::openUrl(QUrl(image1Address()));
 }
 
 void TfrmPrincipal::Image2Click()
 {
-    Platform::openAddress(QUrl(image2Address()));
+    QDesktopServices::openUrl(QUrl(image2Address()));
 }
 
 void TfrmPrincipal::Image3Click()
 {
     if (!image3Address().isEmpty())
-        Platform::openAddress(QUrl(image3Address()));
+        QDesktopServices::openUrl(QUrl(image3Address()));
 }

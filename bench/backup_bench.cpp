@@ -38,7 +38,7 @@ DataFolder &data()
 
 void removeCopies()
 {
-    QDir(Copies::folder(data().folder)).removeRecursively();
+    QDir(Backup::folder(data().folder)).removeRecursively();
 }
 
 // The whole daily copy made at once: copy, integrity_check, rename, prune.
@@ -73,9 +73,9 @@ void BM_CopyStep(benchmark::State &state)
 {
     const int pages = int(state.range(0));
     removeCopies();
-    QDir().mkpath(Copies::folder(data().folder));
+    QDir().mkpath(Backup::folder(data().folder));
     const QString source = data().folder + QStringLiteral("calc.db");
-    const QString target = Copies::folder(data().folder) + QStringLiteral("bench.db");
+    const QString target = Backup::folder(data().folder) + QStringLiteral("bench.db");
     auto copy = std::make_unique<BackupCopy>(source, target);
     for (auto _ : state) {
         if (copy->step(pages) != BackupCopy::Status::Running) {
@@ -94,8 +94,8 @@ void BM_CopyStep(benchmark::State &state)
 void BM_SteppedCopyLongestTurn100k(benchmark::State &state)
 {
     const QString source = data().folder + QStringLiteral("calc.db");
-    QDir().mkpath(Copies::folder(data().folder));
-    const QString target = Copies::folder(data().folder) + QStringLiteral("bench.db");
+    QDir().mkpath(Backup::folder(data().folder));
+    const QString target = Backup::folder(data().folder) + QStringLiteral("bench.db");
     double longest = 0, last = 0;
     int turns = 0;
     for (auto _ : state) {
@@ -127,7 +127,7 @@ void BM_InspectCopy100k(benchmark::State &state)
 {
     const QString path = data().folder + QStringLiteral("calc.db");
     for (auto _ : state) {
-        const CopyInfo info = Restore::inspect(path);
+        const CopyInfo info = Backup::inspect(path);
         benchmark::DoNotOptimize(info.records);
     }
 }

@@ -8,7 +8,7 @@
 #include "reports/PrintPreview.h"
 #include "reports/ReportDefinition.h"
 #include "reports/ReportPipeline.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
 

@@ -100,8 +100,11 @@ void calculate(R r)
 
 void CalculateCostsAndPrices(RecordSet &ClientDataSet1)
 {
-    // The input editors also fire while the user only browses; the first
-    // write then fails and nothing changes, which is what we want.
+    // The input editors also fire while the user only browses (nine times as
+    // the cost window opens). Nothing may change then, and the record set
+    // would refuse the first write anyway: no run, rather than a refused one.
+    if (!ClientDataSet1.isEditing())
+        return;
     calculate(CurrentRecord{ClientDataSet1});
 }
 

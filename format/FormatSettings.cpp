@@ -350,6 +350,11 @@ QString decimal(double value, const FormatSettings &fs)
     return amount(value, fs, 2, "1", "-1");
 }
 
+QString count(qint64 value, const FormatSettings &fs)
+{
+    return amount(double(value), fs, 0, "1", "-1");
+}
+
 QString general(double value, const FormatSettings &fs)
 {
     if (!std::isfinite(value))

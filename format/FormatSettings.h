@@ -47,6 +47,10 @@ QString money(double value, const FormatSettings &fs, int decimals = -1);
 // negative amounts.
 QString decimal(double value, const FormatSettings &fs);
 
+// A count (of records, of pages) with the locale's digit grouping and no
+// decimals: 1234 → "1.234" under pt_BR. Exact up to 15 digits.
+QString count(qint64 value, const FormatSettings &fs);
+
 // General number format: at most 15 significant digits, no grouping, no
 // trailing zeros, the locale's decimal separator; scientific form outside
 // 1E-4 <= |v| < 1E15 (e.g. "1E15", "1,5E-7").

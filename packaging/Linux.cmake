@@ -2,7 +2,6 @@
 # the icon in the sizes desktops look for, the software-centre metadata, and
 # the Debian package made by CPack. Everything is named after PC_APP_ID.
 include(GNUInstallDirs)
-find_package(Qt6 REQUIRED COMPONENTS Gui Svg)
 
 set(PC_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 
@@ -16,11 +15,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PC_APP_ID}.desktop
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PC_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# ---- icon: the SVG as drawn, and PNGs rendered from it at build time
-add_executable(render_icon render_icon.cpp)
-target_link_libraries(render_icon PRIVATE pc_options Qt6::Gui Qt6::Svg)
-
-set(PC_ICON_SVG ${CMAKE_CURRENT_SOURCE_DIR}/icons/app.svg)
+# ---- icon: the program's icon as drawn, and PNGs drawn from it at build
+# time by the pictures' tool in resources/
+set(PC_ICON_SVG ${PC_PROGRAM_ICON_SVG})
 set(PC_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/hicolor)
 set(PC_ICON_PNGS)
 foreach(size IN LISTS PC_ICON_SIZES)
@@ -28,9 +25,9 @@ foreach(size IN LISTS PC_ICON_SIZES)
 endforeach()
 add_custom_command(
   OUTPUT ${PC_ICON_PNGS}
-  COMMAND render_icon ${PC_ICON_SVG} ${PC_ICON_DIR} ${PC_APP_ID} ${PC_ICON_SIZES}
-  DEPENDS render_icon ${PC_ICON_SVG}
-  COMMENT "Rendering the program's icon as PNG"
+  COMMAND ${PC_RENDER_ICONS} --sizes ${PC_ICON_DIR} ${PC_APP_ID} ${PC_ICON_SVG} ${PC_ICON_SIZES}
+  DEPENDS ${PC_HOST_TOOL_TARGETS} ${PC_ICON_SVG}
+  COMMENT "Drawing the program's icon as PNG"
   VERBATIM)
 add_custom_target(app_icons ALL DEPENDS ${PC_ICON_PNGS})
 

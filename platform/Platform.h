@@ -3,14 +3,16 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
-class QUrl;
+class QFileDevice;
 
 // The few things that differ between Linux and Windows. Everything else in
 // the program is the same source on both; nothing outside this folder asks
 // which system it runs on.
 namespace Platform {
+
+// The shell's identifier of the common application data folder, which holds
+// the program's data folder.
+constexpr int CommonAppDataFolder = 35;
 
 // The path of the system folder with the shell's identifier `folder`, without
 // a trailing separator, or "" when the system cannot give it. Windows asks the
@@ -32,9 +34,11 @@ bool hideFolder(const QString &path);
 // puts e.g. "B4" before "84"; there texts must be compared directly.
 bool collatorSortKeysWork();
 
-// Opens a web address in the user's default browser: the shell on Windows,
-// xdg-open on Linux. No parent window; the result is ignored.
-void openAddress(const QUrl &address);
+// Writes what `file` (open for writing) holds through to the disk, so that a
+// rename that follows never puts an empty or partial file in place after a
+// power cut: fsync on Linux, FlushFileBuffers on Windows. False when the
+// system refused.
+bool syncFile(QFileDevice &file);
 
 // A file this process writes under a temporary name, made as private as the
 // file it copies and claimed while it is written, so that another running
@@ -64,13 +68,9 @@ private:
 // program still claims it. Returns true when the file is gone.
 bool removeUnclaimed(const QString &path);
 
-// For tests only: where the application data folder (35) is taken to be, so
+// For tests only: where the application data folder is taken to be, so
 // a test never touches the machine's real one (on Windows it cannot be
 // redirected per process). An empty path goes back to the system's.
 void setApplicationDataForTests(const QString &path);
-
-// For tests only: receives the addresses instead of the browser. An empty
-// function goes back to the browser.
-void setAddressOpenerForTests(std::function<void(const QUrl &)> opener);
 
 } // namespace Platform

@@ -4,10 +4,8 @@
 #include "platform/PlatformDetail.h"
 
 #include <QFile>
-#include <QProcess>
+#include <QFileDevice>
 #include <QStandardPaths>
-#include <QStringList>
-#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,15 +17,9 @@ namespace Platform {
 
 QString Detail::systemFolderPath(int folder)
 {
-    constexpr int CommonAppDataFolder = 35;
     if (folder != CommonAppDataFolder)
         return QString();
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
-void Detail::openInBrowser(const QUrl &address)
-{
-    QProcess::startDetached(QStringLiteral("xdg-open"), {address.toString(QUrl::FullyEncoded)});
 }
 
 QString dataFolderName()
@@ -43,6 +35,11 @@ bool collatorSortKeysWork()
 bool hideFolder(const QString &)
 {
     return false;
+}
+
+bool syncFile(QFileDevice &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 namespace {

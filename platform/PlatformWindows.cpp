@@ -1,14 +1,14 @@
-// Windows: the shell's folders, the hidden attribute and the shell's "open".
+// Windows: the shell's folders, the hidden attribute and flushing a file.
 #include "platform/Platform.h"
 #include "platform/PlatformDetail.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
-#include <QUrl>
 
+#include <io.h>
 #include <windows.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 namespace Platform {
@@ -20,13 +20,6 @@ QString Detail::systemFolderPath(int folder)
     if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path)))
         return QString();
     return QString::fromWCharArray(path);
-}
-
-void Detail::openInBrowser(const QUrl &address)
-{
-    const QString text = address.toString(QUrl::FullyEncoded);
-    ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t *>(text.utf16()), nullptr, nullptr,
-                  SW_SHOWNORMAL);
 }
 
 QString dataFolderName()
@@ -48,6 +41,15 @@ bool hideFolder(const QString &path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
     return SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+bool syncFile(QFileDevice &file)
+{
+    if (!file.flush())
+        return false;
+    // Qt's descriptor stands for the file's own handle.
+    const intptr_t handle = _get_osfhandle(file.handle());
+    return handle != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
 // A file open in the engine cannot be deleted on Windows, which is all the

@@ -3,8 +3,8 @@
 #include "reports/PagePainter.h"
 #include "reports/PageProducer.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/MessageBox.h"
 
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -50,8 +50,8 @@ bool printPages(PageProducer &producer, QPrinter &printer, int from, int to, QWi
     QPainter painter;
     if (!painter.begin(&printer)) {
         progress.close();
-        QMessageBox::warning(parent, QStringLiteral("Imprimir"),
-                             QStringLiteral("Não foi possível iniciar a impressão. Verifique a impressora."));
+        MessageBox::showWarning(parent, QStringLiteral("Não foi possível iniciar a impressão. Verifique a impressora."),
+                                QStringLiteral("Imprimir"));
         return false;
     }
     const double ppm = PagePainter::pixelsPerMm(printer.logicalDpiX());

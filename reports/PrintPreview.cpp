@@ -7,6 +7,7 @@
 #include "reports/QuotesDialog.h"
 #include "reports/ReportPipeline.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QUrl>
@@ -702,7 +702,7 @@ bool PrintPreview::saveSheet(const QString &path, bool workbook)
 void PrintPreview::tellFailed(const QString &title, const QString &error)
 {
     m_status->setText(error.toHtmlEscaped());
-    QMessageBox::warning(this, title, error);
+    MessageBox::showWarning(this, error, title);
 }
 
 void PrintPreview::tellSaved(const QString &path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 
 #include <QDialog>
 

@@ -1,7 +1,9 @@
-// Build-time tool: draws each SVG picture as PNG at its own size (name.png)
-// and at twice that size (name@2x.png, which Qt picks on high-DPI screens),
-// so the program itself needs no SVG renderer. With --ico it draws one
-// picture as a Windows icon file instead, for the program's .exe.
+// Build-time tool, the one that turns pictures into PNG: draws each SVG
+// picture as PNG at its own size (name.png) and at twice that size
+// (name@2x.png, which Qt picks on high-DPI screens), so the program itself
+// needs no SVG renderer. With --ico it draws the program's icon as a Windows
+// icon file for the .exe; with --sizes as the square PNGs of the desktops'
+// icon theme (<folder>/<size>x<size>/apps/<name>.png).
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -63,10 +65,34 @@ bool writeIco(QSvgRenderer &renderer, const QString &path)
     return out.open(QIODevice::WriteOnly) && out.write(ico) == ico.size() && out.flush();
 }
 
+bool writeThemeSizes(QSvgRenderer &renderer, const QString &folder, const QString &name, char **sizes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int size = QByteArray(sizes[i]).toInt();
+        const QString dir = folder + QStringLiteral("/%1x%1/apps").arg(size);
+        if (size <= 0 || !QDir().mkpath(dir)
+            || !draw(renderer, QSize(size, size)).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 6 && qstrcmp(argv[1], "--sizes") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QSvgRenderer renderer(QString::fromLocal8Bit(argv[4]));
+        if (!renderer.isValid()
+            || !writeThemeSizes(renderer, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv + 5,
+                                argc - 5)) {
+            std::fprintf(stderr, "render_icons: cannot draw %s in the theme's sizes\n", argv[4]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 4 && qstrcmp(argv[1], "--ico") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
@@ -79,7 +105,8 @@ int main(int argc, char **argv)
     }
     if (argc < 3) {
         std::fprintf(stderr, "usage: render_icons <output-folder> <picture.svg>...\n"
-                             "       render_icons --ico <output.ico> <picture.svg>\n");
+                             "       render_icons --ico <output.ico> <picture.svg>\n"
+                             "       render_icons --sizes <theme-folder> <name> <picture.svg> <size>...\n");
         return 2;
     }
     // Text in the logos needs the font database, which needs a platform;

@@ -121,7 +121,7 @@ Settled settleJournal(const QString &database, const QByteArray &vfs)
 
 } // namespace
 
-namespace Restore {
+namespace Backup {
 
 CopyInfo inspect(const QString &path, const QByteArray &vfs)
 {
@@ -129,7 +129,7 @@ CopyInfo inspect(const QString &path, const QByteArray &vfs)
     const QFileInfo file(path);
     info.path = file.absoluteFilePath();
     info.fileName = file.fileName();
-    if (const QDate day = Copies::dayOfDailyName(info.fileName); day.isValid()) {
+    if (const QDate day = Backup::dayOfDailyName(info.fileName); day.isValid()) {
         info.kind = CopyInfo::Kind::Daily;
         info.when = day.startOfDay();
     } else if (const QDateTime at = beforeRestoreMoment(info.fileName); at.isValid()) {
@@ -196,10 +196,10 @@ QString restoreCopy(const QString &copyPath, const QString &dataFolder, const QD
 
     const QString folder = withSeparator(dataFolder);
     const QString database = folder + QStringLiteral("calc.db");
-    const QString copies = Copies::folder(folder);
+    const QString copies = Backup::folder(folder);
     if (!QDir().mkpath(copies))
         throw AppError(refused.arg(QStringLiteral("a pasta das cópias não pode ser criada")));
-    Copies::removeLeftovers(folder);
+    Backup::removeLeftovers(folder);
 
     switch (settleJournal(database, vfs)) {
     case Settled::Ready:
@@ -214,7 +214,7 @@ QString restoreCopy(const QString &copyPath, const QString &dataFolder, const QD
     QString before;
     if (QFileInfo::exists(database)) {
         // Two restores in one second keep both "before" copies.
-        const QString name = Copies::beforeRestoreName(now);
+        const QString name = Backup::beforeRestoreName(now);
         before = copies + name;
         for (int n = 2; QFileInfo::exists(before); ++n)
             before = copies + name.chopped(3) + QStringLiteral("-%1.db").arg(n);
@@ -230,4 +230,4 @@ QString restoreCopy(const QString &copyPath, const QString &dataFolder, const QD
     return before;
 }
 
-} // namespace Restore
+} // namespace Backup

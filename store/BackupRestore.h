@@ -24,7 +24,7 @@ struct CopyInfo final {
     bool restorable() const { return condition == Condition::Sound; }
 };
 
-namespace Restore {
+namespace Backup {
 
 // What a copy holds, from a quick look: it opens, has table calc, and its
 // rows can be counted. The full check is made before restoring.
@@ -50,4 +50,4 @@ QList<CopyInfo> listCopies(const QString &copiesFolder, const QByteArray &vfs = 
 QString restoreCopy(const QString &copyPath, const QString &dataFolder,
                     const QDateTime &now = QDateTime::currentDateTime(), const QByteArray &vfs = {});
 
-} // namespace Restore
+} // namespace Backup

@@ -21,7 +21,7 @@ const QString &dailyPattern()
 
 } // namespace
 
-namespace Copies {
+namespace Backup {
 
 QString folder(const QString &dataFolder)
 {
@@ -91,7 +91,7 @@ void removeLeftovers(const QString &dataFolder)
     }
 }
 
-} // namespace Copies
+} // namespace Backup
 
 DailyBackup::DailyBackup(QString dataFolder, QDate today, QObject *parent)
     : QObject(parent)
@@ -104,12 +104,12 @@ DailyBackup::~DailyBackup() = default; // an unfinished copy removes its tempora
 
 QString DailyBackup::copiesFolder() const
 {
-    return Copies::folder(m_dataFolder);
+    return Backup::folder(m_dataFolder);
 }
 
 QString DailyBackup::todaysCopy() const
 {
-    return copiesFolder() + Copies::dailyName(m_today);
+    return copiesFolder() + Backup::dailyName(m_today);
 }
 
 bool DailyBackup::due() const
@@ -136,7 +136,7 @@ QString DailyBackup::conclude()
     m_copy.reset();
     // Older copies go only once today's is safely there.
     if (made)
-        Copies::prune(copiesFolder(), m_today);
+        Backup::prune(copiesFolder(), m_today);
     return problem;
 }
 
@@ -144,7 +144,7 @@ QString DailyBackup::runNow()
 {
     if (m_copy)
         return QString();
-    Copies::removeLeftovers(m_dataFolder);
+    Backup::removeLeftovers(m_dataFolder);
     if (!due())
         return QString();
     const QString problem = prepare();
@@ -158,7 +158,7 @@ void DailyBackup::start()
 {
     if (m_copy)
         return;
-    Copies::removeLeftovers(m_dataFolder);
+    Backup::removeLeftovers(m_dataFolder);
     QString problem;
     if (due())
         problem = prepare();

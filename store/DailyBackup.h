@@ -13,7 +13,7 @@
 class QTimer;
 
 // Where the copies of calc.db live and what they are called.
-namespace Copies {
+namespace Backup {
 
 // How many daily copies are kept.
 constexpr int Kept = 30;
@@ -37,7 +37,7 @@ QStringList prune(const QString &copiesFolder, const QDate &today, int keep = Ke
 // program is still writing stay.
 void removeLeftovers(const QString &dataFolder);
 
-} // namespace Copies
+} // namespace Backup
 
 // Today's copy of calc.db: made once per day, the first time the cost window
 // opens on a sound database, into copias/calc-AAAA-MM-DD.db. The copy runs

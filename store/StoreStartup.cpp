@@ -13,13 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace {
-
-constexpr int CommonAppDataFolder = 35;
 
 void seedFailed()
 {
@@ -40,10 +34,8 @@ void writeSeed(const QString &folder, const QString &path)
         if (!out.open() || out.write(seed) != seed.size() || !out.flush())
             seedFailed();
     }
-#ifdef Q_OS_UNIX
-    if (::fsync(out.handle()) != 0)
+    if (!Platform::syncFile(out))
         seedFailed();
-#endif
     out.close();
     if (out.error() != QFileDevice::NoError)
         seedFailed();
@@ -86,7 +78,7 @@ QString GetSpecialFolderPath(int Folder)
 
 QString dataFolder()
 {
-    return GetSpecialFolderPath(CommonAppDataFolder) + Platform::dataFolderName();
+    return GetSpecialFolderPath(Platform::CommonAppDataFolder) + Platform::dataFolderName();
 }
 
 void runStoreStartup(SqliteConnection &ZConnection1, RecordSet &ClientDataSet1, const QString &folder)

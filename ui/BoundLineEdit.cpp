@@ -2,8 +2,8 @@
 
 #include "store/RecordSet.h"
 #include "store/StoreError.h"
-#include "ui/FailureHandler.h"
-#include "ui/MessageBox.h"
+#include "widgets/FailureHandler.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>

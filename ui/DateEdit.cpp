@@ -3,7 +3,7 @@
 #include "format/FormatSettings.h"
 #include "store/RecordSet.h"
 #include "ui/CalendarPopup.h"
-#include "ui/Look.h"
+#include "widgets/Look.h"
 
 #include <QAction>
 #include <QFocusEvent>

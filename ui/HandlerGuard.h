@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FailureHandler.h"
+#include "widgets/FailureHandler.h"
 
 class QWidget;
 

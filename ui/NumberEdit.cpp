@@ -18,11 +18,7 @@ NumberEdit::NumberEdit(DataSource *source, Field field, Pattern pattern, QWidget
 
 QString NumberEdit::displayFor(bool focused) const
 {
-    const FormatSettings &fs = FormatSettings::global();
-    const double value = dataSet()->asFloat(field());
-    if (focused)
-        return Format::plain(value, fs);
-    return m_pattern == Pattern::Money ? Format::money(value, fs) : Format::decimal(value, fs);
+    return NumberDisplay::text(dataSet()->asFloat(field()), m_pattern, focused, FormatSettings::global());
 }
 
 bool NumberEdit::acceptsText(const QString &text) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/BoundLineEdit.h"
+#include "widgets/NumberDisplay.h"
 
 // The numeric editor: the field by its pattern while the editor does not
 // have the focus, the plain number while it has; typing limited to what can
@@ -10,7 +11,7 @@
 class NumberEdit final : public BoundLineEdit {
     Q_OBJECT
 public:
-    enum class Pattern { Money, Decimal };
+    using Pattern = NumberDisplay::Pattern;
 
     NumberEdit(DataSource *source, Field field, Pattern pattern, QWidget *parent = nullptr);
     Pattern pattern() const { return m_pattern; }

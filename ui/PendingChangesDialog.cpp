@@ -1,10 +1,10 @@
 #include "ui/PendingChangesDialog.h"
 
 #include "store/RecordSet.h"
-#include "ui/FailureHandler.h"
-#include "ui/MessageBox.h"
 #include "ui/WriteFailureText.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/FailureHandler.h"
+#include "widgets/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

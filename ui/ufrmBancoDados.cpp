@@ -1,7 +1,7 @@
 #include "ui/ufrmBancoDados.h"
 
-#include "ui/Look.h"
-#include "ui/MessageBox.h"
+#include "widgets/Look.h"
+#include "widgets/MessageBox.h"
 
 #include "store/StoreStartup.h"
 

@@ -3,11 +3,11 @@
 #include "store/RecordSet.h"
 #include "ui/DataSource.h"
 #include "ui/HandlerGuard.h"
-#include "ui/Look.h"
 #include "ui/RecordGrid.h"
 #include "ui/RecordGridModel.h"
 #include "ui/SearchEdit.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/Look.h"
 
 #include <QIcon>
 #include <QKeyEvent>

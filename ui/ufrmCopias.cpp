@@ -3,10 +3,10 @@
 #include "format/FormatSettings.h"
 #include "store/DailyBackup.h"
 #include "store/StoreError.h"
-#include "ui/FailureHandler.h"
-#include "ui/Look.h"
-#include "ui/MessageBox.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/FailureHandler.h"
+#include "widgets/Look.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -51,15 +51,6 @@ QString conditionText(CopyInfo::Condition condition)
     return QStringLiteral("Não é do Programa de Custos");
 }
 
-QString grouped(qint64 value)
-{
-    const FormatSettings &fs = FormatSettings::global();
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(at, fs.thousandSeparator);
-    return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
 } // namespace
 
 QString TfrmCopias::dateText(const CopyInfo &copy)
@@ -73,7 +64,9 @@ QString TfrmCopias::dateText(const CopyInfo &copy)
 
 QString TfrmCopias::recordsText(qint64 records)
 {
-    return records == 1 ? QStringLiteral("1 registro") : QStringLiteral("%1 registros").arg(grouped(records));
+    if (records == 1)
+        return QStringLiteral("1 registro");
+    return QStringLiteral("%1 registros").arg(Format::count(records, FormatSettings::global()));
 }
 
 QString TfrmCopias::restoreQuestion(const CopyInfo &copy)
@@ -109,7 +102,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     lblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPasta->setText(QStringLiteral("Uma cópia do banco de dados é feita por dia, ao abrir o Cálculo de Custos, "
                                      "e as 30 últimas são guardadas em:\n%1")
-                          .arg(QDir::toNativeSeparators(Copies::folder(FDataFolder))));
+                          .arg(QDir::toNativeSeparators(Backup::folder(FDataFolder))));
     layout->addWidget(lblPasta);
 
     grdCopias = new QTableWidget(0, ColumnCount, this);
@@ -159,7 +152,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
 
     // What a copy or a restore killed halfway left goes now; it is never
     // listed.
-    Copies::removeLeftovers(FDataFolder);
+    Backup::removeLeftovers(FDataFolder);
     CaptionWidth::keepWhole(*this);
     refresh();
     grdCopias->setFocus();
@@ -169,7 +162,7 @@ void TfrmCopias::refresh()
 {
     // Counting the records of thirty large copies takes a moment.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FCopies = Restore::listCopies(Copies::folder(FDataFolder));
+    FCopies = Backup::listCopies(Backup::folder(FDataFolder));
     QApplication::restoreOverrideCursor();
     for (CopyInfo &copy : FCopies) {
         if (FRefused.contains(copy.path) && copy.restorable()) {
@@ -180,9 +173,11 @@ void TfrmCopias::refresh()
 
     grdCopias->setRowCount(int(FCopies.size()));
     const QColor problemColor(0xa0, 0x20, 0x10);
+    const FormatSettings &fs = FormatSettings::global();
     for (int row = 0; row < FCopies.size(); ++row) {
         const CopyInfo &copy = FCopies.at(row);
-        const QString cells[ColumnCount] = {dateText(copy), copy.records >= 0 ? grouped(copy.records) : QStringLiteral("—"),
+        const QString cells[ColumnCount] = {dateText(copy),
+                                            copy.records >= 0 ? Format::count(copy.records, fs) : QStringLiteral("—"),
                                             kindText(copy.kind), conditionText(copy.condition)};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
@@ -243,7 +238,7 @@ void TfrmCopias::btnRestaurarClick()
 
     QString before;
     try {
-        before = Restore::restoreCopy(copy.path, FDataFolder);
+        before = Backup::restoreCopy(copy.path, FDataFolder);
     } catch (const AppError &) {
         // The full check may find damage the list's quick look missed.
         if (!checkCalcDatabase(copy.path).isEmpty())
@@ -268,7 +263,7 @@ void TfrmCopias::btnRestaurarClick()
 
 void TfrmCopias::btnAbrirPastaClick()
 {
-    const QString folder = Copies::folder(FDataFolder);
+    const QString folder = Backup::folder(FDataFolder);
     QDir().mkpath(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -8,8 +8,8 @@
 #include "tests/faults/FaultFixture.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/ui/CalcWindowFixture.h"
-#include "ui/FailureHandler.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/FailureHandler.h"
 
 #include <QFile>
 #include <QLabel>

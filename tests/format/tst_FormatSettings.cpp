@@ -42,6 +42,8 @@ private slots:
     void currencyPlacement();
     void decimal_data();
     void decimal();
+    void count_data();
+    void count();
     void general_data();
     void general();
     void extremes();
@@ -141,6 +143,24 @@ void TestFormatSettings::decimal()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(Format::decimal(value, br()), expected);
+}
+
+void TestFormatSettings::count_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("below a thousand") << qint64(999) << QStringLiteral("999");
+    QTest::newRow("a thousand") << qint64(1000) << QStringLiteral("1.000");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("0");
+    QTest::newRow("negative") << qint64(-1234567) << QStringLiteral("-1.234.567");
+    QTest::newRow("fifteen digits") << qint64(123456789012345) << QStringLiteral("123.456.789.012.345");
+}
+
+void TestFormatSettings::count()
+{
+    QFETCH(qint64, value);
+    QFETCH(QString, expected);
+    QCOMPARE(Format::count(value, br()), expected);
 }
 
 void TestFormatSettings::general_data()

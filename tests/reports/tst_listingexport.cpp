@@ -5,7 +5,7 @@
 #include "reports/ListingExport.h"
 #include "reports/PageProducer.h"
 #include "reports/PrintPreview.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 
 #include <QApplication>
 #include <QDesktopServices>

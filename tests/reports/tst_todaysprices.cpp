@@ -3,11 +3,11 @@
 // alone, and the commands of the preview.
 #include "ListingFixture.h"
 
-#include "reports/PageProducer.h"
 #include "reports/PagePainter.h"
+#include "reports/PageProducer.h"
 #include "reports/PrintPreview.h"
 #include "reports/QuotesDialog.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

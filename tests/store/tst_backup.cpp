@@ -83,7 +83,7 @@ void makeDailyCopies(const QString &copies, const QString &from, int count, cons
 {
     QDir().mkpath(copies);
     for (int i = 0; i < count; ++i)
-        QVERIFY(QFile::copy(from, copies + Copies::dailyName(newest.addDays(-i))));
+        QVERIFY(QFile::copy(from, copies + Backup::dailyName(newest.addDays(-i))));
 }
 
 QString messageOf(const std::function<void()> &f)
@@ -106,13 +106,13 @@ private slots:
 
     void namesOfCopies()
     {
-        QCOMPARE(Copies::dailyName(QDate(2026, 3, 5)), QStringLiteral("calc-2026-03-05.db"));
-        QCOMPARE(Copies::beforeRestoreName(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))),
+        QCOMPARE(Backup::dailyName(QDate(2026, 3, 5)), QStringLiteral("calc-2026-03-05.db"));
+        QCOMPARE(Backup::beforeRestoreName(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))),
                  QStringLiteral("antes-de-restaurar-2026-03-05-140709.db"));
-        QCOMPARE(Copies::dayOfDailyName(QStringLiteral("calc-2026-03-05.db")), QDate(2026, 3, 5));
-        QVERIFY(!Copies::dayOfDailyName(QStringLiteral("calc-2026-02-30.db")).isValid());
-        QVERIFY(!Copies::dayOfDailyName(QStringLiteral("calc-2026-03-05.db.x1.parcial")).isValid());
-        QCOMPARE(Copies::folder(QStringLiteral("/d/tavrelun/")), QStringLiteral("/d/tavrelun/copias/"));
+        QCOMPARE(Backup::dayOfDailyName(QStringLiteral("calc-2026-03-05.db")), QDate(2026, 3, 5));
+        QVERIFY(!Backup::dayOfDailyName(QStringLiteral("calc-2026-02-30.db")).isValid());
+        QVERIFY(!Backup::dayOfDailyName(QStringLiteral("calc-2026-03-05.db.x1.parcial")).isValid());
+        QCOMPARE(Backup::folder(QStringLiteral("/d/tavrelun/")), QStringLiteral("/d/tavrelun/copias/"));
     }
 
     // One copy per day, never two; the next day makes a new one.
@@ -225,7 +225,7 @@ private slots:
         QFETCH(int, remaining);
         TestDb db;
         addRows(db, 2);
-        const QString copies = Copies::folder(db.dir());
+        const QString copies = Backup::folder(db.dir());
         makeDailyCopies(copies, db.path(), existing, Today.addDays(newestOffset));
         QVERIFY(QFile::copy(db.path(), copies + QStringLiteral("antes-de-restaurar-2020-01-01-101010.db")));
         QVERIFY(QFile::copy(db.path(), copies + QStringLiteral("minha-copia.db")));
@@ -234,14 +234,14 @@ private slots:
         QCOMPARE(backup.runNow(), QString());
         const QStringList daily = namesIn(copies, QStringLiteral("calc-*.db"));
         QCOMPARE(daily.size(), remaining);
-        QVERIFY(daily.contains(Copies::dailyName(Today)));
+        QVERIFY(daily.contains(Backup::dailyName(Today)));
         // What is left are the newest names.
         QStringList all;
         for (int i = 0; i < existing; ++i)
-            all << Copies::dailyName(Today.addDays(newestOffset - i));
-        all << Copies::dailyName(Today);
+            all << Backup::dailyName(Today.addDays(newestOffset - i));
+        all << Backup::dailyName(Today);
         std::sort(all.begin(), all.end(), std::greater<QString>());
-        for (const QString &name : std::as_const(all).mid(0, qMin(Copies::Kept, int(all.size()))))
+        for (const QString &name : std::as_const(all).mid(0, qMin(Backup::Kept, int(all.size()))))
             QVERIFY2(daily.contains(name), qPrintable(name));
         QVERIFY(QFileInfo::exists(copies + QStringLiteral("antes-de-restaurar-2020-01-01-101010.db")));
         QVERIFY(QFileInfo::exists(copies + QStringLiteral("minha-copia.db")));
@@ -267,7 +267,7 @@ private slots:
         QFETCH(QString, reason);
         TestDb db;
         addRows(db, 300);
-        const QString copies = Copies::folder(db.dir());
+        const QString copies = Backup::folder(db.dir());
         makeDailyCopies(copies, db.path(), 35, Today.addDays(-1));
 
         DailyBackup backup(db.dir(), Today);
@@ -287,7 +287,7 @@ private slots:
 
         FaultVfs::clear();
         QCOMPARE(backup.runNow(), QString());
-        QCOMPARE(namesIn(copies, QStringLiteral("calc-*.db")).size(), Copies::Kept);
+        QCOMPARE(namesIn(copies, QStringLiteral("calc-*.db")).size(), Backup::Kept);
         QCOMPARE(differences(db.path(), backup.todaysCopy()), QString());
     }
 
@@ -297,7 +297,7 @@ private slots:
     {
         TestDb db;
         addRows(db, 400);
-        const QString copies = Copies::folder(db.dir());
+        const QString copies = Backup::folder(db.dir());
         {
             DailyBackup backup(db.dir(), Today);
             backup.setPagesPerStep(2);
@@ -319,10 +319,10 @@ private slots:
             file.flush();
             file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
         }
-        QVERIFY(Restore::listCopies(copies).isEmpty());   // never offered for restoring
+        QVERIFY(Backup::listCopies(copies).isEmpty());   // never offered for restoring
         DailyBackup backup(db.dir(), Today);
         QCOMPARE(backup.runNow(), QString());
-        QCOMPARE(namesIn(copies), QStringList{Copies::dailyName(Today)});
+        QCOMPARE(namesIn(copies), QStringList{Backup::dailyName(Today)});
     }
 
     // The dialog's list: newest first, the record count of each, damaged and
@@ -330,7 +330,7 @@ private slots:
     void listing()
     {
         TestDb db;
-        const QString copies = Copies::folder(db.dir());
+        const QString copies = Backup::folder(db.dir());
         QVERIFY(QDir().mkpath(copies));
         addRows(db, 1);
         QVERIFY(QFile::copy(db.path(), copies + QStringLiteral("calc-2026-03-01.db")));
@@ -355,7 +355,7 @@ private slots:
             QVERIFY(foreign.setFileTime(QDateTime(QDate(2026, 2, 1), QTime(9, 0)), QFileDevice::FileModificationTime));
         }
 
-        const QList<CopyInfo> list = Restore::listCopies(copies);
+        const QList<CopyInfo> list = Backup::listCopies(copies);
         QStringList order;
         for (const CopyInfo &c : list)
             order << c.fileName;
@@ -395,17 +395,17 @@ private slots:
 
         const QDateTime at(Today, QTime(16, 42, 5));
         QString before;
-        QCOMPARE(messageOf([&] { before = Restore::restoreCopy(copy, db.dir(), at); }), QString());
-        QCOMPARE(before, Copies::folder(db.dir()) + QStringLiteral("antes-de-restaurar-2026-03-05-164205.db"));
+        QCOMPARE(messageOf([&] { before = Backup::restoreCopy(copy, db.dir(), at); }), QString());
+        QCOMPARE(before, Backup::folder(db.dir()) + QStringLiteral("antes-de-restaurar-2026-03-05-164205.db"));
         QCOMPARE(differences(db.path(), copy), QString());
         QCOMPARE(differences(before, changed), QString());
         QCOMPARE(OtherProgram(db.path()).integrityCheck(), QStringLiteral("ok"));
         QCOMPARE(halfFiles(db.dir()), QStringList());
-        QCOMPARE(halfFiles(Copies::folder(db.dir())), QStringList());
+        QCOMPARE(halfFiles(Backup::folder(db.dir())), QStringList());
 
         // A second restore in the same second keeps both "before" copies.
         QString second;
-        QCOMPARE(messageOf([&] { second = Restore::restoreCopy(before, db.dir(), at); }), QString());
+        QCOMPARE(messageOf([&] { second = Backup::restoreCopy(before, db.dir(), at); }), QString());
         QVERIFY(second != before);
         QVERIFY(QFileInfo::exists(before));
         QCOMPARE(differences(second, copy), QString());
@@ -456,11 +456,11 @@ private slots:
         db.closeOther();
         QVERIFY(QFile::copy(db.path(), now));
 
-        QCOMPARE(messageOf([&] { Restore::restoreCopy(copy, db.dir()); }), message);
+        QCOMPARE(messageOf([&] { Backup::restoreCopy(copy, db.dir()); }), message);
         QCOMPARE(differences(db.path(), now), QString());
-        QCOMPARE(namesIn(Copies::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
+        QCOMPARE(namesIn(Backup::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
         if (damage != 2)   // one damaged page shows only in the full check
-            QVERIFY(!Restore::inspect(copy).restorable());
+            QVERIFY(!Backup::inspect(copy).restorable());
     }
 
     // A restore that fails halfway (full disk) or meets another program in
@@ -497,14 +497,14 @@ private slots:
         } else {
             other.exec(QStringLiteral("BEGIN IMMEDIATE; UPDATE calc SET PesoPeca = 1;"));
         }
-        QCOMPARE(messageOf([&] { Restore::restoreCopy(backup.todaysCopy(), db.dir(), QDateTime::currentDateTime(), vfs); }),
+        QCOMPARE(messageOf([&] { Backup::restoreCopy(backup.todaysCopy(), db.dir(), QDateTime::currentDateTime(), vfs); }),
                  message);
         FaultVfs::clear();
         if (obstacle == 1)
             other.exec(QStringLiteral("ROLLBACK"));
         QCOMPARE(differences(db.path(), now), QString());
         QCOMPARE(halfFiles(db.dir()), QStringList());
-        QCOMPARE(halfFiles(Copies::folder(db.dir())), QStringList());
+        QCOMPARE(halfFiles(Backup::folder(db.dir())), QStringList());
     }
 };
 

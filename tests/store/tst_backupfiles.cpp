@@ -146,12 +146,12 @@ private slots:
         db.closeOther();
         const QByteArray now = bytesOf(db.path());
 
-        const CopyInfo info = Restore::inspect(copy);
+        const CopyInfo info = Backup::inspect(copy);
         if (problem.isEmpty()) {
             QVERIFY(info.restorable());
             QCOMPARE(info.records, 20);
             QCOMPARE(checkCalcDatabase(copy), QString());
-            QCOMPARE(messageOf([&] { Restore::restoreCopy(copy, db.dir()); }), QString());
+            QCOMPARE(messageOf([&] { Backup::restoreCopy(copy, db.dir()); }), QString());
             QCOMPARE(supplierIn(db.path()), QStringLiteral("Ourivesaria São João"));
             return;
         }
@@ -159,10 +159,10 @@ private slots:
         QVERIFY(!info.restorable());
         QCOMPARE(info.problem, problem);
         QCOMPARE(checkCalcDatabase(copy), problem);
-        QCOMPARE(messageOf([&] { Restore::restoreCopy(copy, db.dir()); }),
+        QCOMPARE(messageOf([&] { Backup::restoreCopy(copy, db.dir()); }),
                  QStringLiteral("Esta cópia não pode ser restaurada: %1.").arg(problem));
         QCOMPARE(bytesOf(db.path()), now);
-        QCOMPARE(namesIn(Copies::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
+        QCOMPARE(namesIn(Backup::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
     }
 
     // Every connection the program opens, to edit, copy or judge a file,
@@ -223,7 +223,7 @@ private slots:
         // the calc.db it replaces.
         QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0644) == 0);
         QString before;
-        QCOMPARE(messageOf([&] { before = Restore::restoreCopy(copy, db.dir(), QDateTime(Today, QTime(9, 0))); }),
+        QCOMPARE(messageOf([&] { before = Backup::restoreCopy(copy, db.dir(), QDateTime(Today, QTime(9, 0))); }),
                  QString());
         QCOMPARE(modeOf(before), mode);
         QCOMPARE(modeOf(db.path()), mode);
@@ -232,7 +232,7 @@ private slots:
         // privately.
         const QByteArray garbage = QByteArray("Isto não é um banco de dados.\n").repeated(100);
         QVERIFY(writeFile(db.path(), garbage));
-        QCOMPARE(messageOf([&] { before = Restore::restoreCopy(copy, db.dir(), QDateTime(Today, QTime(10, 0))); }),
+        QCOMPARE(messageOf([&] { before = Backup::restoreCopy(copy, db.dir(), QDateTime(Today, QTime(10, 0))); }),
                  QString());
         QCOMPARE(bytesOf(before), garbage);
         QCOMPARE(modeOf(before), mode);
@@ -251,12 +251,12 @@ private slots:
         TestDb db;
         addRows(db, 5);
         db.closeOther();
-        const QString copies = Copies::folder(db.dir());
+        const QString copies = Backup::folder(db.dir());
         QVERIFY(QDir().mkpath(copies));
-        for (int i = 1; i <= Copies::Kept; ++i)
-            QVERIFY(QFile::copy(db.path(), copies + Copies::dailyName(Today.addDays(-i))));
+        for (int i = 1; i <= Backup::Kept; ++i)
+            QVERIFY(QFile::copy(db.path(), copies + Backup::dailyName(Today.addDays(-i))));
         const QString suffix = BackupCopy::temporarySuffix();
-        const QStringList left{copies + Copies::dailyName(Today) + QStringLiteral(".k1") + suffix,
+        const QStringList left{copies + Backup::dailyName(Today) + QStringLiteral(".k1") + suffix,
                                copies + QStringLiteral("antes-de-restaurar-2026-03-04-101500.db") + suffix,
                                db.dir() + QStringLiteral("/calc.db.k2") + suffix};
         for (const QString &path : left)
@@ -267,8 +267,8 @@ private slots:
         const QStringList writing = namesIn(copies, QStringLiteral("manual.db.*") + suffix);
         QCOMPARE(writing.size(), 1);
 
-        QCOMPARE(Restore::listCopies(copies).size(), Copies::Kept);
-        QCOMPARE(Copies::prune(copies, Today.addDays(-1)), QStringList());
+        QCOMPARE(Backup::listCopies(copies).size(), Backup::Kept);
+        QCOMPARE(Backup::prune(copies, Today.addDays(-1)), QStringList());
         DailyBackup backup(db.dir(), Today);
         QVERIFY(backup.due());
         QCOMPARE(backup.runNow(), QString());
@@ -276,8 +276,8 @@ private slots:
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         QVERIFY(QFileInfo::exists(copies + writing.first()));
         // Today's copy came in, the oldest went: thirty copies, no more.
-        QCOMPARE(namesIn(copies, QStringLiteral("calc-*.db")).size(), Copies::Kept);
-        QVERIFY(!QFileInfo::exists(copies + Copies::dailyName(Today.addDays(-Copies::Kept))));
+        QCOMPARE(namesIn(copies, QStringLiteral("calc-*.db")).size(), Backup::Kept);
+        QVERIFY(!QFileInfo::exists(copies + Backup::dailyName(Today.addDays(-Backup::Kept))));
 
         QCOMPARE(running.step(-1), BackupCopy::Status::Done);
         QCOMPARE(OtherProgram(copies + QStringLiteral("manual.db")).rowCount(), 5);
@@ -352,14 +352,14 @@ private slots:
         const QByteArray now = bytesOf(db.path());
 
         QString before;
-        const QString message = messageOf([&] { before = Restore::restoreCopy(backup.todaysCopy(), db.dir()); });
+        const QString message = messageOf([&] { before = Backup::restoreCopy(backup.todaysCopy(), db.dir()); });
         sqlite3_finalize(reading);
         other.closeOther();
         QCOMPARE(message, refusal);
         if (!refusal.isEmpty()) {
             if (situation != QLatin1String("wal"))
                 QCOMPARE(bytesOf(db.path()), now);
-            QCOMPARE(namesIn(Copies::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
+            QCOMPARE(namesIn(Backup::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
             return;
         }
         QCOMPARE(supplierIn(db.path()), QStringLiteral("Cópia"));
@@ -386,12 +386,12 @@ private slots:
 
         FaultVfs::failWrites(SQLITE_IOERR_WRITE, FaultVfs::MainDb);
         const QString message = messageOf(
-            [&] { Restore::restoreCopy(backup.todaysCopy(), db.dir(), QDateTime::currentDateTime(), FaultVfs::name()); });
+            [&] { Backup::restoreCopy(backup.todaysCopy(), db.dir(), QDateTime::currentDateTime(), FaultVfs::name()); });
         FaultVfs::clear();
         QCOMPARE(message, Refused.arg(QStringLiteral("o banco de dados atual tem uma gravação interrompida que não "
                                                      "pôde ser desfeita")));
         QCOMPARE(bytesOf(db.path() + QStringLiteral("-journal")), journal);
-        QCOMPARE(namesIn(Copies::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
+        QCOMPARE(namesIn(Backup::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
         // Once the disk takes writes again, the engine rolls it back.
         QCOMPARE(supplierIn(db.path()), QStringLiteral("Cópia"));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/support/OtherProgram.h"
-#include "ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QList>
 #include <QString>

@@ -71,16 +71,16 @@ int main(int argc, char *argv[])
     };
 
     const QString folder = dataFolder();
-    const QString copies = Copies::folder(folder);
+    const QString copies = Backup::folder(folder);
     QDir().mkpath(copies);
     const QString calc = folder + QStringLiteral("calc.db");
     CalcSchema::createSeedDatabase(calc.toUtf8().constData());
     const QDate today = QDate::currentDate();
     for (int day = 20; day >= 1; --day) {
         addRecords(calc, 40 + day, unsigned(day));
-        QFile::copy(calc, copies + Copies::dailyName(today.addDays(-day)));
+        QFile::copy(calc, copies + Backup::dailyName(today.addDays(-day)));
     }
-    QFile damaged(copies + Copies::dailyName(today.addDays(-6)));
+    QFile damaged(copies + Backup::dailyName(today.addDays(-6)));
     damaged.open(QIODevice::ReadWrite);
     damaged.resize(damaged.size() / 3);
     damaged.close();

@@ -9,15 +9,15 @@
 #include "reports/PageProducer.h"
 #include "reports/PrintPreview.h"
 #include "reports/QuotesDialog.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 #include "store/CalcSchema.h"
 #include "store/RecordSet.h"
 #include "store/StoreStartup.h"
-#include "ui/MessageBox.h"
 #include "ui/PendingChangesDialog.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmConsultaCalc.h"
 #include "ui/ufrmCopias.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QGuiApplication>

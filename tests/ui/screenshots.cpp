@@ -7,8 +7,8 @@
 #include "reports/PrintPreview.h"
 #include "reports/QuotesDialog.h"
 #include "store/RecordSet.h"
-#include "ui/MessageBox.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/MessageBox.h"
 
 #include <sqlite3.h>
 

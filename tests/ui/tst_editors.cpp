@@ -7,9 +7,9 @@
 #include "ui/CalendarPopup.h"
 #include "ui/DataSource.h"
 #include "ui/DateEdit.h"
-#include "ui/MessageBox.h"
 #include "ui/NumberEdit.h"
 #include "ui/TextLineEdit.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>

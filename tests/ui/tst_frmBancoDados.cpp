@@ -12,7 +12,7 @@
 #include "tests/support/CutProxy.h"
 #include "tests/support/DataLocation.h"
 #include "tests/support/StoreFixture.h"
-#include "ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 #include "ui/ufrmBancoDados.h"
 #include "ui/ufrmCalc.h"
 

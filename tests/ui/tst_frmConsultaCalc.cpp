@@ -4,11 +4,11 @@
 #include "tests/support/TestDb.h"
 #include "ui/DataSource.h"
 #include "ui/GridHeaders.h"
-#include "ui/MessageBox.h"
 #include "ui/RecordGrid.h"
 #include "ui/RecordGridModel.h"
 #include "ui/SearchEdit.h"
 #include "ui/ufrmConsultaCalc.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractButton>

@@ -6,8 +6,8 @@
 #include "tests/ui/CalcWindowFixture.h"
 #include "ui/CalendarPopup.h"
 #include "ui/DateEdit.h"
-#include "ui/FailureHandler.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/FailureHandler.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -59,14 +59,14 @@ public slots:
 private:
     QList<QUrl> opened;
 
-    static QString copies(const CalcWindowFixture &) { return Copies::folder(dataFolder()); }
+    static QString copies(const CalcWindowFixture &) { return Backup::folder(dataFolder()); }
 
     // A daily copy of what calc.db holds now, under the given day's name.
     static void copyAs(CalcWindowFixture &fx, const QDate &day)
     {
         fx.closeOther();
         QDir().mkpath(copies(fx));
-        QVERIFY(QFile::copy(fx.databasePath(), copies(fx) + Copies::dailyName(day)));
+        QVERIFY(QFile::copy(fx.databasePath(), copies(fx) + Backup::dailyName(day)));
     }
 
 private slots:
@@ -79,7 +79,7 @@ private slots:
         CalcWindowFixture fx;
         fx.seed();
         addRecords(fx, 12);
-        const QString today = copies(fx) + Copies::dailyName(QDate::currentDate());
+        const QString today = copies(fx) + Backup::dailyName(QDate::currentDate());
         {
             auto win = fx.openWindow();
             auto *line = win->findChild<QLabel *>(QStringLiteral("lblCopia"));
@@ -96,7 +96,7 @@ private slots:
             QVERIFY(!win->findChild<QLabel *>(QStringLiteral("lblCopia"))->isVisible());
         }
         QCOMPARE(rowsIn(today), 12);
-        QCOMPARE(QDir(copies(fx)).entryList(QDir::Files), QStringList{Copies::dailyName(QDate::currentDate())});
+        QCOMPARE(QDir(copies(fx)).entryList(QDir::Files), QStringList{Backup::dailyName(QDate::currentDate())});
         QVERIFY(fx.messages.isEmpty());
     }
 
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(QFile::remove(dataFolder() + QStringLiteral("copias")));
         {
             auto win = fx.openWindow();
-            QTRY_VERIFY(QFileInfo::exists(copies(fx) + Copies::dailyName(QDate::currentDate())));
+            QTRY_VERIFY(QFileInfo::exists(copies(fx) + Backup::dailyName(QDate::currentDate())));
             QTRY_VERIFY(!win->findChild<BackupStatus *>()->backup()->running());
             QVERIFY(!win->findChild<QLabel *>(QStringLiteral("lblCopia"))->isVisible());
         }
@@ -176,7 +176,7 @@ private slots:
         addRecords(fx, 1);
         copyAs(fx, QDate(2026, 3, 5));
         {
-            QFile damaged(copies(fx) + Copies::dailyName(QDate(2026, 3, 4)));
+            QFile damaged(copies(fx) + Backup::dailyName(QDate(2026, 3, 4)));
             QVERIFY(damaged.open(QIODevice::WriteOnly));
             damaged.write("SQLite format 3");
         }
@@ -211,11 +211,11 @@ private slots:
         fx.seed();
         addRecords(fx, 7);
         copyAs(fx, QDate(2026, 3, 2));
-        const QString foreign = copies(fx) + Copies::dailyName(QDate(2026, 3, 3));
+        const QString foreign = copies(fx) + Backup::dailyName(QDate(2026, 3, 3));
         QVERIFY(QFile::copy(fx.databasePath(), foreign));
         OtherProgram(foreign).exec(QStringLiteral("ALTER TABLE calc DROP COLUMN MargemLucro"));
         const QString suffix = BackupCopy::temporarySuffix();
-        const QStringList left{copies(fx) + Copies::dailyName(QDate(2026, 3, 4)) + QStringLiteral(".k1") + suffix,
+        const QStringList left{copies(fx) + Backup::dailyName(QDate(2026, 3, 4)) + QStringLiteral(".k1") + suffix,
                                dataFolder() + QStringLiteral("calc.db.k2") + suffix};
         for (const QString &path : left)
             QVERIFY(QFile::copy(fx.databasePath(), path));
@@ -230,12 +230,12 @@ private slots:
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(cell(grid, 0, 0), QStringLiteral("03/03/2026"));
         QCOMPARE(cell(grid, 0, 3), QStringLiteral("Não é do Programa de Custos"));
-        // Tool tips carry file names as plain text, never as markup.
+        // The name and the reason as plain text, never read as markup.
         QCOMPARE(grid->item(0, 3)->toolTip(),
-                 Qt::convertFromPlainText(QStringLiteral(
-                     "calc-2026-03-03.db: o arquivo não é um banco de dados do Programa de Custos "
-                     "(a tabela calc não tem a coluna MargemLucro)"),
-                 Qt::WhiteSpaceNoWrap));
+                 Qt::convertFromPlainText(
+                     QStringLiteral("calc-2026-03-03.db: o arquivo não é um banco de dados do Programa de Custos "
+                                    "(a tabela calc não tem a coluna MargemLucro)"),
+                     Qt::WhiteSpaceNoWrap));
         grid->selectRow(0);
         QVERIFY(!restaurar->isEnabled());
         QTest::keyClick(grid, Qt::Key_Return);
@@ -306,7 +306,7 @@ private slots:
         fx.seed();
         addRecords(fx, 600);
         copyAs(fx, QDate(2026, 3, 2));
-        const QString copy = copies(fx) + Copies::dailyName(QDate(2026, 3, 2));
+        const QString copy = copies(fx) + Backup::dailyName(QDate(2026, 3, 2));
         {
             QFile file(copy);
             QVERIFY(file.open(QIODevice::ReadWrite));

@@ -2,20 +2,21 @@
 // application object so that its failure handler is the one in force.
 #include "app/Application.h"
 #include "app/ufrmPrincipal.h"
-#include "platform/Platform.h"
 #include "store/RecordSet.h"
 #include "store/StoreError.h"
 #include "tests/ui/CalcWindowFixture.h"
-#include "ui/FailureHandler.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/FailureHandler.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSessionManager>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -212,17 +213,24 @@ private slots:
 
     // Ended by the system (a signal, logout): pending changes get one more
     // attempt, an unsaved edit is dropped, and what is still lost is named
-    // on standard error with a non-zero status.
+    // on standard error with a non-zero status. The session's request is
+    // emitted with the application's own session manager, as Qt does when
+    // the system asks at logoff or shutdown (WM_QUERYENDSESSION, XSMP); how
+    // the system asks is not played here, only what the request reaches.
     void endedBySystem_data()
     {
         QTest::addColumn<bool>("stillLocked");
-        QTest::newRow("the lock is gone: the change lands") << false;
-        QTest::newRow("still locked: the change is named as lost") << true;
+        QTest::addColumn<bool>("bySession");
+        QTest::newRow("the lock is gone: the change lands") << false << false;
+        QTest::newRow("still locked: the change is named as lost") << true << false;
+        QTest::newRow("session's request, the lock gone") << false << true;
+        QTest::newRow("session's request, still locked") << true << true;
     }
 
     void endedBySystem()
     {
         QFETCH(bool, stillLocked);
+        QFETCH(bool, bySession);
         CalcWindowFixture fx;
         fx.seed();
         fx.insertRow(QStringLiteral("Fornecedor, Referencia"), QStringLiteral("'ABC', 'R1'"));
@@ -243,7 +251,19 @@ private slots:
         const int savedErr = ::dup(2);
         ::dup2(errors.handle(), 2);
         int status = -1;
-        QTimer::singleShot(0, [&status] { status = static_cast<Application *>(qApp)->endOnRequest(); });
+        // A request nobody answers would leave the loop running.
+        QTimer unanswered;
+        unanswered.setSingleShot(true);
+        connect(&unanswered, &QTimer::timeout, [] { QApplication::exit(-1); });
+        QTimer::singleShot(0, [&status, &unanswered, bySession] {
+            if (!bySession) {
+                status = static_cast<Application *>(qApp)->endOnRequest();
+                return;
+            }
+            unanswered.start(10000);
+            if (auto *session = qApp->findChild<QSessionManager *>())
+                emit qApp->commitDataRequest(*session);
+        });
         const int loopStatus = QApplication::exec();
         std::fflush(stderr);
         ::dup2(savedErr, 2);
@@ -252,7 +272,8 @@ private slots:
             fx.exec(QStringLiteral("COMMIT"));
 
         QCOMPARE(loopStatus, stillLocked ? 1 : 0);
-        QCOMPARE(status, loopStatus);
+        if (!bySession)
+            QCOMPARE(status, loopStatus);
         errors.seek(0);
         const QString told = QString::fromLocal8Bit(errors.readAll());
         QCOMPARE(fx.scalar(QStringLiteral("SELECT Fornecedor || '/' || Referencia FROM calc")).toString(),
@@ -330,11 +351,11 @@ private slots:
         TfrmPrincipal window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        Platform::setAddressOpenerForTests([this](const QUrl &url) { openUrl(url); });
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
         opened.clear();
         for (const char *name : {"Image1", "Image2", "Image3"})
             QTest::mouseClick(window.findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
-        Platform::setAddressOpenerForTests({});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(opened, QStringList({QStringLiteral("https://www.qt.io"), QStringLiteral("https://www.sqlite.org")}));
     }
 

@@ -1,4 +1,4 @@
-#include "ui/Look.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include "widgets/CaptionWidth.h"
 
@@ -72,13 +72,13 @@ int show(const MessageRequest &request)
 
 namespace {
 
-// A box with the application's title and a single OK button.
-void showWithOk(QWidget *parent, MessageIcon icon, const QString &text)
+// A box with a single OK button.
+void showWithOk(QWidget *parent, MessageIcon icon, const QString &title, const QString &text)
 {
     MessageRequest r;
     r.parent = parent;
     r.icon = icon;
-    r.title = applicationTitle();
+    r.title = title;
     r.text = text;
     r.buttons = {QStringLiteral("OK")};
     r.escapeButton = 0;
@@ -89,12 +89,12 @@ void showWithOk(QWidget *parent, MessageIcon icon, const QString &text)
 
 void showError(QWidget *parent, const QString &text)
 {
-    showWithOk(parent, MessageIcon::Error, text);
+    showWithOk(parent, MessageIcon::Error, applicationTitle(), text);
 }
 
-void showWarning(QWidget *parent, const QString &text)
+void showWarning(QWidget *parent, const QString &text, const QString &title)
 {
-    showWithOk(parent, MessageIcon::Warning, text);
+    showWithOk(parent, MessageIcon::Warning, title, text);
 }
 
 void setHook(Hook h)

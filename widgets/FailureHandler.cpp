@@ -1,7 +1,7 @@
-#include "ui/FailureHandler.h"
+#include "widgets/FailureHandler.h"
 
 #include "store/StoreError.h"
-#include "ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 
 #include "costing/Calculation.h"
 #include "reports/PagePainter.h"

@@ -32,8 +32,9 @@ int show(const MessageRequest &request);
 
 // The toolkit's error box: error icon, the application's title, one OK.
 void showError(QWidget *parent, const QString &text);
-// A warning with one OK.
-void showWarning(QWidget *parent, const QString &text);
+// A warning with one OK, under the application's title or a caption of
+// its own ("Imprimir").
+void showWarning(QWidget *parent, const QString &text, const QString &title = applicationTitle());
 
 // Tests answer the boxes through this; an empty hook restores real boxes.
 using Hook = std::function<int(const MessageRequest &)>;
