@@ -6,7 +6,7 @@
 #include "reports/ListingExport.h"
 #include "reports/PageProducer.h"
 #include "reports/PrintPreview.h"
-#include "reports/TodayQuotes.h"
+#include "reports/TodaysPrices.h"
 
 #include <QComboBox>
 #include <QDir>
