@@ -88,11 +88,12 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     connect(btnCopias, &QPushButton::clicked, this, &TfrmPrincipal::btnCopiasClick);
 
     // Which store the records are in, and the dialog that chooses it.
-    btnBancoDados = new QPushButton(QStringLiteral("Banco de dados…"), this);
+    btnBancoDados = new QPushButton(Look::icon(QStringLiteral("banco-dados")), QStringLiteral("Banco de dados…"), this);
     btnBancoDados->setObjectName(QStringLiteral("btnBancoDados"));
-    btnBancoDados->setFont(Look::verdana(11));
+    btnBancoDados->setIconSize(btnCalculo->iconSize());
+    btnBancoDados->setFont(btnCalculo->font());
     btnBancoDados->ensurePolished();
-    btnBancoDados->setGeometry(53, 266, qMax(210, btnBancoDados->sizeHint().width()), 30);
+    btnBancoDados->setGeometry(53, 271, qMax(210, btnBancoDados->sizeHint().width()), 75);
     btnBancoDados->setCursor(Qt::PointingHandCursor);
     connect(btnBancoDados, &QPushButton::clicked, this, &TfrmPrincipal::btnBancoDadosClick);
 

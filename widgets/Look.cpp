@@ -79,17 +79,17 @@ QLabel#lblPendentes {
     padding: 3px 5px;
 }
 QLabel#lblCopia { color: #6b5326; }
-QPushButton#btnCalculo, QPushButton#btnCopias {
+QPushButton#btnCalculo, QPushButton#btnCopias, QPushButton#btnBancoDados {
     border: 1px solid #9fb3cc;
     border-radius: 5px;
     padding: 4px 2px;
     color: #17375e;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dfe8f4);
 }
-QPushButton#btnCalculo:hover, QPushButton#btnCopias:hover { border-color: #5f88bf; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d2e2f6); }
-QPushButton#btnCalculo:pressed, QPushButton#btnCopias:pressed { background: #c8daf1; }
-QPushButton#btnCalculo:focus, QPushButton#btnCopias:focus { border: 2px solid #2f6fc4; }
-QPushButton#btnCopias:disabled { color: #98a3b0; border-color: #c5cfdb; }
+QPushButton#btnCalculo:hover, QPushButton#btnCopias:hover, QPushButton#btnBancoDados:hover { border-color: #5f88bf; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d2e2f6); }
+QPushButton#btnCalculo:pressed, QPushButton#btnCopias:pressed, QPushButton#btnBancoDados:pressed { background: #c8daf1; }
+QPushButton#btnCalculo:focus, QPushButton#btnCopias:focus, QPushButton#btnBancoDados:focus { border: 2px solid #2f6fc4; }
+QPushButton#btnCopias:disabled, QPushButton#btnBancoDados:disabled { color: #98a3b0; border-color: #c5cfdb; }
 )")
         .arg(tip);
 }
