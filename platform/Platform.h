@@ -60,6 +60,11 @@ private:
     qintptr m_handle = -1;
 };
 
+// Writes out to the disk what the system still holds of the file's contents
+// (fsync, FlushFileBuffers), so that a rename that follows never names a file
+// a power cut could leave empty. False when the system could not.
+bool flushFile(const QString &path);
+
 // Removes a temporary file that an interrupted program left, unless a running
 // program still claims it. Returns true when the file is gone.
 bool removeUnclaimed(const QString &path);
