@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -52,7 +53,17 @@ DataHome &dataHome(int records)
     return *home;
 }
 
-// Gaps between the ticks of a 1 ms timer, in milliseconds.
+// The event-loop thread's own processor time: a gap in wall time may be the
+// scheduler's (the machine is shared), a gap in this is the program's.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Gaps between the ticks of a 1 ms timer, in milliseconds: wall time and the
+// thread's processor time.
 class TurnMeter final {
 public:
     TurnMeter()
@@ -64,27 +75,39 @@ public:
     void start()
     {
         m_gaps.clear();
+        m_cpuGaps.clear();
         m_clock.start();
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
     double longest() const { return m_gaps.empty() ? 0.0 : *std::max_element(m_gaps.begin(), m_gaps.end()); }
+    double longestCpu() const
+    {
+        return m_cpuGaps.empty() ? 0.0 : *std::max_element(m_cpuGaps.begin(), m_cpuGaps.end());
+    }
     int over(double ms) const { return int(std::count_if(m_gaps.begin(), m_gaps.end(), [ms](double g) { return g > ms; })); }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     std::vector<double> m_gaps;
+    std::vector<double> m_cpuGaps;
 
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         m_gaps.push_back(double(now - m_last) / 1e6);
+        m_cpuGaps.push_back(double(cpu - m_lastCpu) / 1e6);
         if (qEnvironmentVariableIsSet("TURN_TRACE") && m_gaps.back() > 8)
-            qWarning("gap %.1f ms ending at %.1f ms", m_gaps.back(), double(now) / 1e6);
+            qWarning("gap %.1f ms (%.1f ms processor) ending at %.1f ms", m_gaps.back(), m_cpuGaps.back(),
+                     double(now) / 1e6);
         m_last = now;
+        m_lastCpu = cpu;
     }
 };
 
@@ -95,7 +118,7 @@ void BM_DailyCopyLongestTurnInCostWindow(benchmark::State &state)
 {
     const int records = int(state.range(0));
     DataHome &home = dataHome(records);
-    double longest = 0, copyMs = 0, idleLongest = 0;
+    double longest = 0, longestCpu = 0, copyMs = 0, idleLongest = 0;
     int slowTurns = 0, idleSlowTurns = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -119,6 +142,7 @@ void BM_DailyCopyLongestTurnInCostWindow(benchmark::State &state)
         copyMs = double(copyClock.nsecsElapsed()) / 1e6;
         meter.stop();
         longest = std::max(longest, meter.longest());
+        longestCpu = std::max(longestCpu, meter.longestCpu());
         slowTurns += meter.over(16.0);
         // The same time again with nothing running: what the loaded machine
         // alone does to the gaps.
@@ -140,6 +164,7 @@ void BM_DailyCopyLongestTurnInCostWindow(benchmark::State &state)
         }
     }
     state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_cpu_ms"] = longestCpu;
     state.counters["turns_over_16ms"] = double(slowTurns) / double(state.iterations());
     state.counters["copy_ms"] = copyMs;
     state.counters["idle_longest_turn_ms"] = idleLongest;
