@@ -144,13 +144,19 @@ BENCHMARK(BM_SortReferencia)->Unit(benchmark::kMillisecond);
 void BM_SortCustoOuro(benchmark::State &state) { sortBy(state, "CustoOuro"); }
 BENCHMARK(BM_SortCustoOuro)->Unit(benchmark::kMillisecond);
 
+// A search that finds nothing scans the whole list: in load order (0), and
+// after a title click sorted the list by Referencia (1), when the records
+// are visited out of the order they lie in memory.
 void BM_LocateNoMatch(benchmark::State &state)
 {
     OpenSet s;
+    if (state.range(0) == 1)
+        s.rs.setIndexFieldNames(QStringLiteral("Referencia"));
     for (auto _ : state)
         benchmark::DoNotOptimize(s.rs.locate(QStringLiteral("Fornecedor"), QStringLiteral("Nenhum fornecedor")));
+    state.SetLabel(state.range(0) == 1 ? "sorted by Referencia" : "load order");
 }
-BENCHMARK(BM_LocateNoMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateNoMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PostWithWriteThrough(benchmark::State &state)
 {

@@ -271,11 +271,25 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
     checkBrowseMode();
     int found = -1;
     const int n = recordCount();
+    // After a sort the records are visited out of the order they lie in
+    // memory, and each visit would wait for memory: ask for the records a
+    // few steps ahead, so that the waits overlap.
+    // Only the lines of the record that a search reads: the texts, the date,
+    // the Id and the nulls lie behind the numbers.
+    constexpr int Ahead = 16;
+    const auto prefetch = [this, n](int i) {
+        if (i + Ahead < n) {
+            const auto *values = reinterpret_cast<const char *>(&m_rows[size_t(i + Ahead)]->values);
+            __builtin_prefetch(values + sizeof(CostRecord) - 64);
+            __builtin_prefetch(values + sizeof(CostRecord) - 1);
+        }
+    };
     switch (fieldType(field)) {
     case FieldType::Text:
         if (text.isEmpty())
             return false;
         for (int i = 0; i < n; ++i) {
+            prefetch(i);
             const CostRecord &r = m_rows[size_t(i)]->values;
             if (!r.isNull(field) && r.text(field).startsWith(text, Qt::CaseInsensitive)) {
                 found = i;
@@ -289,6 +303,7 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
         if (!value)
             return false;
         for (int i = 0; i < n; ++i) {
+            prefetch(i);
             const CostRecord &r = m_rows[size_t(i)]->values;
             if (r.isNull(field))
                 continue;
@@ -306,6 +321,7 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
             return false;
         const int day = dayNumber(*value);
         for (int i = 0; i < n; ++i) {
+            prefetch(i);
             const CostRecord &r = m_rows[size_t(i)]->values;
             if (!r.isNull(field) && r.day() == day) {
                 found = i;
