@@ -14,7 +14,7 @@
 
 namespace BenchData {
 
-void createDatabase(const QString &path, int count, unsigned seed)
+void createDatabase(const QString &path, int count, unsigned seed, Digits digits)
 {
     QFile::remove(path);
     const QByteArray file = path.toUtf8();
@@ -48,7 +48,8 @@ void createDatabase(const QString &path, int count, unsigned seed)
     }
     const char *kinds[] = {"AN", "BR", "CO", "PU", "PI", "TO"};
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto cents = [](double v) { return double(long(v * 100 + 0.5)) / 100; };
+    const bool rounded = digits == Digits::Fifteen;
+    auto cents = [rounded](double v) { return rounded ? double(long(v * 100 + 0.5)) / 100 : v; };
 
     for (int i = 0; i < count; ++i) {
         const int day = 40000 + int(rng() % 3650);
@@ -80,7 +81,7 @@ void createDatabase(const QString &path, int count, unsigned seed)
         sqlite3_bind_text(stmt, 2, ref.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 3, date, -1, SQLITE_TRANSIENT);
         for (int k = 0; k < 15; ++k)
-            sqlite3_bind_double(stmt, 4 + k, ValueCodec::round15(values[k])); // as the program writes them
+            sqlite3_bind_double(stmt, 4 + k, rounded ? ValueCodec::round15(values[k]) : values[k]);
         sqlite3_step(stmt);
         sqlite3_reset(stmt);
     }

@@ -11,9 +11,15 @@
 // with the date, and costs computed as the program would.
 namespace BenchData {
 
+// How the numbers are stored: rounded to 15 digits as the program writes
+// them, or as another program writes them, with the 16 or 17 digits that a
+// double computed without rounding carries (quotes, weights and prices
+// unrounded to cents, costs straight from the arithmetic).
+enum class Digits { Fifteen, Seventeen };
+
 // Creates a seeded database at `path` holding `count` records (one
 // transaction). The same seed gives the same file.
-void createDatabase(const QString &path, int count, unsigned seed = 42);
+void createDatabase(const QString &path, int count, unsigned seed = 42, Digits digits = Digits::Fifteen);
 
 // A record set open on a fresh database of `count` records in a temporary
 // folder, wired as the cost window wires it: every save and delete is

@@ -90,35 +90,51 @@ void BM_CopyStep(benchmark::State &state)
 }
 
 // The copy as the cost window makes it, 512 pages per turn of the event
-// loop: the longest turn (the last, which checks and renames) and the whole.
+// loop, its check apart (on a thread of its own in the window): the longest
+// turn, the last one (the copy's commit and close) and the check.
 void BM_SteppedCopyLongestTurn100k(benchmark::State &state)
 {
     const QString source = data().folder + QStringLiteral("calc.db");
     QDir().mkpath(Backup::folder(data().folder));
     const QString target = Backup::folder(data().folder) + QStringLiteral("bench.db");
-    double longest = 0, last = 0;
-    int turns = 0;
+    double longest = 0, last = 0, check = 0;
+    int turns = 0, longestAt = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
         BackupCopy copy(source, target);
+        copy.setCheckApart(true);
         turns = 0;
         for (;;) {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = Clock::now();
             const BackupCopy::Status status = copy.step(512);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double turn = ms(start);
             ++turns;
-            longest = std::max(longest, ms);
+            if (turn > longest) {
+                longest = turn;
+                longestAt = turns;
+            }
             if (status != BackupCopy::Status::Running) {
-                last = ms;
+                last = turn;
                 break;
             }
         }
+        const auto start = Clock::now();
+        const QString problem = BackupCopy::checkApart(copy.temporaryPath(), copy.vfsName());
+        check = ms(start);
+        if (copy.conclude(problem) != BackupCopy::Status::Done)
+            state.SkipWithError("the copy was not made");
     }
     QFile::remove(target);
     state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_no"] = longestAt;
     state.counters["last_turn_ms"] = last;
+    state.counters["check_ms"] = check;
     state.counters["turns"] = turns;
 }
 

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -19,23 +20,26 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-const QString &databasePath()
+// One file per size and kind of digits, made the first time it is asked for.
+const QString &databasePath(int records = kRecords, int digits = 15)
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("calc.db"));
-        BenchData::createDatabase(p, kRecords);
-        return p;
-    }();
+    static std::map<std::pair<int, int>, QString> paths;
+    QString &path = paths[{records, digits}];
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("calc-%1-%2.db").arg(records).arg(digits));
+        BenchData::createDatabase(path, records, 42,
+                                  digits == 17 ? BenchData::Digits::Seventeen : BenchData::Digits::Fifteen);
+    }
     return path;
 }
 
 struct OpenSet {
     SqliteConnection connection;
     RecordSet rs;
-    OpenSet()
+    explicit OpenSet(const QString &path = databasePath())
     {
-        connection.setDatabase(databasePath());
+        connection.setDatabase(path);
         connection.connect();
         rs.setConnection(&connection);
         rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
@@ -51,49 +55,64 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// Arguments of the load figures: records, and the digits the numbers carry
+// (15 as the program writes them, 17 as other programs do).
+void loadArguments(benchmark::internal::Benchmark *b)
+{
+    b->Args({kRecords, 15})->Args({kRecords, 17})->Args({1000000, 17});
+}
+
+// The typed C step: every row of "select * from calc", each column read by
+// the type the engine reports. Not inlined, so that callgrind can count it
+// on its own (--toggle-collect).
+[[gnu::noinline]] void stepThroughCalc(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "select * from calc", -1, &stmt, nullptr);
+    double sum = 0;
+    long bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(stmt);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                sum += double(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                sum += sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                bytes += sqlite3_column_bytes(stmt, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+}
+
 void BM_BaselineStep(benchmark::State &state)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from calc", -1, &stmt, nullptr);
-        double sum = 0;
-        long bytes = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(stmt);
-            for (int c = 0; c < n; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    sum += double(sqlite3_column_int64(stmt, c));
-                    break;
-                case SQLITE_FLOAT:
-                    sum += sqlite3_column_double(stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                    bytes += sqlite3_column_bytes(stmt, c);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(bytes);
-    }
+    sqlite3_open_v2(databasePath(int(state.range(0)), int(state.range(1))).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    for (auto _ : state)
+        stepThroughCalc(db);
     sqlite3_close(db);
 }
-BENCHMARK(BM_BaselineStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineStep)->Apply(loadArguments)->Unit(benchmark::kMillisecond);
 
 void BM_Open(benchmark::State &state)
 {
-    databasePath();
+    const QString &path = databasePath(int(state.range(0)), int(state.range(1)));
     long memory = 0;
     for (auto _ : state) {
         const long before = residentBytes();
-        OpenSet s;
+        OpenSet s(path);
         memory = residentBytes() - before;
         benchmark::DoNotOptimize(s.rs.recordCount());
         state.PauseTiming();
@@ -102,7 +121,7 @@ void BM_Open(benchmark::State &state)
     }
     state.counters["loaded_MB"] = double(memory) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Apply(loadArguments)->Unit(benchmark::kMillisecond);
 
 void sortBy(benchmark::State &state, const char *field)
 {
@@ -125,13 +144,19 @@ BENCHMARK(BM_SortReferencia)->Unit(benchmark::kMillisecond);
 void BM_SortCustoOuro(benchmark::State &state) { sortBy(state, "CustoOuro"); }
 BENCHMARK(BM_SortCustoOuro)->Unit(benchmark::kMillisecond);
 
+// A search that finds nothing scans the whole list: in load order (0), and
+// after a title click sorted the list by Referencia (1), when the records
+// are visited out of the order they lie in memory.
 void BM_LocateNoMatch(benchmark::State &state)
 {
     OpenSet s;
+    if (state.range(0) == 1)
+        s.rs.setIndexFieldNames(QStringLiteral("Referencia"));
     for (auto _ : state)
         benchmark::DoNotOptimize(s.rs.locate(QStringLiteral("Fornecedor"), QStringLiteral("Nenhum fornecedor")));
+    state.SetLabel(state.range(0) == 1 ? "sorted by Referencia" : "load order");
 }
-BENCHMARK(BM_LocateNoMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateNoMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PostWithWriteThrough(benchmark::State &state)
 {

@@ -39,6 +39,8 @@ bool collatorSortKeysWork();
 // power cut: fsync on Linux, FlushFileBuffers on Windows. False when the
 // system refused.
 bool syncFile(QFileDevice &file);
+// The same for a closed file named by its path.
+bool syncFile(const QString &path);
 
 // A file this process writes under a temporary name, made as private as the
 // file it copies and claimed while it is written, so that another running
@@ -63,6 +65,7 @@ public:
 private:
     qintptr m_handle = -1;
 };
+
 
 // Removes a temporary file that an interrupted program left, unless a running
 // program still claims it. Returns true when the file is gone.

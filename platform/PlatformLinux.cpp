@@ -91,6 +91,16 @@ void FileClaim::release()
     }
 }
 
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
 bool removeUnclaimed(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -75,6 +75,19 @@ void FileClaim::release()
     m_handle = -1;
 }
 
+bool syncFile(const QString &path)
+{
+    // FlushFileBuffers needs a handle with write access.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    return flushed;
+}
+
 bool removeUnclaimed(const QString &path)
 {
     return QFile::remove(path) || !QFileInfo::exists(path);

@@ -1,6 +1,7 @@
 #include "store/BackupCopy.h"
 
 #include "store/CalcSchemaCheck.h"
+#include "store/CopyCheck.h"
 #include "store/SqliteConnection.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ bool replaceFile(const QString &from, const QString &to)
     return !error;
 }
 
-QString checkCalcDatabase(const QString &path, const QByteArray &vfs)
+QString checkCalcDatabase(const QString &path, const QByteArray &vfs, CheckInterrupt *interrupt)
 {
     if (!QFileInfo(path).isFile())
         return QStringLiteral("o arquivo não existe");
@@ -75,6 +76,10 @@ QString checkCalcDatabase(const QString &path, const QByteArray &vfs)
         const QString reason = backupFailureReason(rc, engineMessage(db, rc));
         closeQuietly(db);
         return reason;
+    }
+    if (interrupt && !interrupt->attach(db)) {
+        closeQuietly(db);
+        return CheckInterrupt::reason();
     }
     QString problem;
     sqlite3_stmt *stmt = nullptr;
@@ -104,6 +109,8 @@ QString checkCalcDatabase(const QString &path, const QByteArray &vfs)
             break;
         }
     }
+    if (interrupt && interrupt->detach())
+        problem = CheckInterrupt::reason();
     closeQuietly(db);
     return problem;
 }
@@ -187,6 +194,10 @@ bool BackupCopy::begin()
     // The temporary file is thrown away whenever the copy does not finish,
     // so it needs no journal of its own.
     sqlite3_exec(m_to, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    // With the check apart, the flush to the disk goes with it (see
+    // checkApart), away from the steps.
+    if (m_checkApart)
+        sqlite3_exec(m_to, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     m_backup = sqlite3_backup_init(m_to, "main", m_from, "main");
     if (!m_backup) {
         fail(sqlite3_errcode(m_to), m_to);
@@ -195,7 +206,7 @@ bool BackupCopy::begin()
     return true;
 }
 
-bool BackupCopy::finish()
+bool BackupCopy::finishCopy()
 {
     int rc = sqlite3_backup_finish(m_backup);
     m_backup = nullptr;
@@ -210,12 +221,11 @@ bool BackupCopy::finish()
         fail(rc, nullptr);
         return false;
     }
-    // Checked as it lies on the disk, through a connection of its own.
-    const QString problem = checkCalcDatabase(m_temporary, m_vfs);
-    if (!problem.isEmpty()) {
-        fail(problem);
-        return false;
-    }
+    return true;
+}
+
+bool BackupCopy::takeName()
+{
     if (m_existing == Existing::Replace) {
         if (!replaceFile(m_temporary, m_target)) {
             fail(QStringLiteral("o arquivo %1 não pôde ser substituído").arg(QFileInfo(m_target).fileName()));
@@ -234,6 +244,24 @@ bool BackupCopy::finish()
     return true;
 }
 
+QString BackupCopy::checkApart(const QString &temporary, const QByteArray &vfs, CheckInterrupt *interrupt)
+{
+    if (!Platform::syncFile(temporary))
+        return backupFailureReason(SQLITE_IOERR, QString());
+    return checkCalcDatabase(temporary, vfs, interrupt);
+}
+
+BackupCopy::Status BackupCopy::conclude(const QString &problem)
+{
+    if (m_status != Status::Copied)
+        return m_status;
+    if (!problem.isEmpty())
+        fail(problem);
+    else
+        takeName();
+    return m_status;
+}
+
 BackupCopy::Status BackupCopy::step(int pages)
 {
     if (m_status != Status::Running)
@@ -246,7 +274,12 @@ BackupCopy::Status BackupCopy::step(int pages)
     if (rc == SQLITE_OK)
         return m_status;
     if (rc == SQLITE_DONE) {
-        finish();
+        if (!finishCopy())
+            return m_status;
+        m_status = Status::Copied;
+        // Checked as it lies on the disk, through a connection of its own.
+        if (!m_checkApart)
+            conclude(checkCalcDatabase(m_temporary, m_vfs));
         return m_status;
     }
     // The source's errors are reported on the destination's connection.

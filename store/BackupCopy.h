@@ -7,6 +7,7 @@
 
 struct sqlite3;
 struct sqlite3_backup;
+class CheckInterrupt;
 
 // One copy of an SQLite file made with the engine's online backup, so that it
 // is consistent even while another program has the file open. It is written
@@ -17,7 +18,9 @@ struct sqlite3_backup;
 // the copy over when another connection changed the file meanwhile.
 class BackupCopy final {
 public:
-    enum class Status { Running, Done, Failed };
+    // Copied: every page is in the temporary file, which is closed and waits
+    // for the verdict of a check made elsewhere (see setCheckApart).
+    enum class Status { Running, Copied, Done, Failed };
     // What to do with a file already at the target: a daily copy keeps it
     // (that day is done), a restore replaces calc.db in one rename.
     enum class Existing { Keep, Replace };
@@ -29,8 +32,20 @@ public:
     BackupCopy &operator=(const BackupCopy &) = delete;
 
     // Copies up to `pages` pages (all that are left when <= 0). After the
-    // last one the copy is checked and renamed.
+    // last one the copy is checked and renamed, or, with the check apart,
+    // stops at Copied.
     Status step(int pages = -1);
+    // The caller checks the finished file itself (checkApart() on
+    // temporaryPath(), typically away from the event loop) and hands the
+    // verdict to conclude(). Set before the first step.
+    void setCheckApart(bool apart) { m_checkApart = apart; }
+    // What the check apart does: the copy's flush to the disk, left to it,
+    // then checkCalcDatabase. Any thread.
+    static QString checkApart(const QString &temporary, const QByteArray &vfs, CheckInterrupt *interrupt = nullptr);
+    const QString &temporaryPath() const { return m_temporary; }
+    const QByteArray &vfsName() const { return m_vfs; }
+    // After Copied: an empty `problem` names the copy, else it fails with it.
+    Status conclude(const QString &problem);
     Status status() const { return m_status; }
     // Why the copy failed, in words for the user.
     const QString &error() const { return m_error; }
@@ -59,9 +74,11 @@ private:
     QString m_error;
     int m_remaining = -1;
     int m_total = -1;
+    bool m_checkApart = false;
 
     bool begin();
-    bool finish();
+    bool finishCopy();
+    bool takeName();
     void fail(const QString &reason);
     void fail(int code, sqlite3 *db);
     void release();
@@ -76,8 +93,9 @@ bool replaceFile(const QString &from, const QString &to);
 
 // Whether the SQLite file at `path` passes integrity_check and holds table
 // calc with every column the program reads; the empty string when it does,
-// else why not, for the user.
-QString checkCalcDatabase(const QString &path, const QByteArray &vfs = {});
+// else why not, for the user. It opens a read-only connection of its own,
+// so it may run on any thread; `interrupt` lets another thread stop it.
+QString checkCalcDatabase(const QString &path, const QByteArray &vfs = {}, CheckInterrupt *interrupt = nullptr);
 
 // "o arquivo não é um banco de dados do Programa de Custos"
 QString notCalcReason();

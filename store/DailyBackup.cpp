@@ -1,6 +1,7 @@
 #include "store/DailyBackup.h"
 
 #include "platform/Platform.h"
+#include "store/CopyCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,13 @@ DailyBackup::DailyBackup(QString dataFolder, QDate today, QObject *parent)
 {
 }
 
-DailyBackup::~DailyBackup() = default; // an unfinished copy removes its temporary file
+DailyBackup::~DailyBackup()
+{
+    // The check first: it stops and lets go of the file, which the
+    // unfinished copy then removes.
+    m_check.reset();
+    m_copy.reset();
+}
 
 QString DailyBackup::copiesFolder() const
 {
@@ -110,6 +117,11 @@ QString DailyBackup::copiesFolder() const
 QString DailyBackup::todaysCopy() const
 {
     return copiesFolder() + Backup::dailyName(m_today);
+}
+
+bool DailyBackup::checking() const
+{
+    return m_copy && m_check && m_check->running();
 }
 
 bool DailyBackup::due() const
@@ -133,6 +145,8 @@ QString DailyBackup::conclude()
 {
     const bool made = m_copy->status() == BackupCopy::Status::Done;
     const QString problem = made ? QString() : m_copy->error();
+    // The check, if any, stays until the next copy or the end: this may run
+    // inside its own report.
     m_copy.reset();
     // Older copies go only once today's is safely there.
     if (made)
@@ -167,6 +181,7 @@ void DailyBackup::start()
         QTimer::singleShot(0, this, [this, problem] { emit finished(problem); });
         return;
     }
+    m_copy->setCheckApart(true);
     if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setInterval(0);
@@ -181,8 +196,23 @@ void DailyBackup::stepOnce()
         m_timer->stop();
         return;
     }
-    if (m_copy->step(m_pagesPerStep) == BackupCopy::Status::Running)
+    const BackupCopy::Status status = m_copy->step(m_pagesPerStep);
+    if (status == BackupCopy::Status::Running)
         return;
     m_timer->stop();
+    if (status == BackupCopy::Status::Copied) {
+        m_check = std::make_unique<CopyCheck>(m_copy->temporaryPath(), m_copy->vfsName());
+        connect(m_check.get(), &CopyCheck::checked, this, &DailyBackup::copyChecked);
+        m_check->start();
+        return;
+    }
+    emit finished(conclude());
+}
+
+void DailyBackup::copyChecked(const QString &problem)
+{
+    if (!m_copy)
+        return;
+    m_copy->conclude(problem);
     emit finished(conclude());
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CopyCheck;
 class QTimer;
 
 // Where the copies of calc.db live and what they are called.
@@ -42,7 +43,9 @@ void removeLeftovers(const QString &dataFolder);
 // Today's copy of calc.db: made once per day, the first time the cost window
 // opens on a sound database, into copias/calc-AAAA-MM-DD.db. The copy runs
 // in small steps from the event loop, so that the window shows and answers at
-// once; only when it has succeeded are the copies beyond the last 30 removed.
+// once; its check runs on a thread of its own (it reads the whole copy), and
+// only the rename comes back to the event loop. Only when it has succeeded
+// are the copies beyond the last 30 removed.
 // A failure changes nothing else: it is reported through finished() and the
 // next opening tries again, since today's copy is still missing.
 class DailyBackup final : public QObject {
@@ -69,6 +72,8 @@ public:
     // copy exists afterwards, else why it could not be made.
     QString runNow();
     bool running() const { return m_copy != nullptr; }
+    // True while the finished copy is being checked, apart from the event loop.
+    bool checking() const;
 
 signals:
     // `problem` is empty when today's copy exists.
@@ -80,9 +85,11 @@ private:
     QByteArray m_vfs;
     int m_pagesPerStep = 512;
     std::unique_ptr<BackupCopy> m_copy;
+    std::unique_ptr<CopyCheck> m_check;
     QTimer *m_timer = nullptr;
 
     QString prepare();
     void stepOnce();
+    void copyChecked(const QString &problem);
     QString conclude();
 };

@@ -4,9 +4,11 @@
 #include "store/StoreError.h"
 
 #include <QCollator>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -72,62 +74,145 @@ void RecordSet::placeInSortOrder()
         emit rowMoved(from, to);
 }
 
+namespace {
+
+// The rows' order by rank, stable: a counting sort, since ranks are small
+// integers (0 is null, then one rank per distinct value in order).
+template <typename Row>
+void orderByRank(std::vector<std::unique_ptr<Row>> &rows, const std::vector<std::uint32_t> &rank, std::uint32_t ranks)
+{
+    std::vector<std::uint32_t> start(size_t(ranks) + 1, 0);
+    for (const std::uint32_t r : rank)
+        ++start[r + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<std::unique_ptr<Row>> sorted(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        sorted[start[rank[i]]++] = std::move(rows[i]);
+    rows = std::move(sorted);
+}
+
+// The collation key of every text. Making them is most of a text sort's
+// work, and each is independent: with many texts the second half is made
+// on a thread of its own, with a collator of its own (a collator is not to
+// be shared between threads).
+std::vector<QCollatorSortKey> sortKeys(const std::vector<QString> &texts, const QCollator &collator)
+{
+    constexpr size_t WorthAThread = 20000;
+    std::vector<QCollatorSortKey> keys(texts.size(), QCollatorSortKey(collator.sortKey(QString())));
+    const size_t half = texts.size() >= WorthAThread && QThread::idealThreadCount() > 1 ? texts.size() / 2
+                                                                                       : texts.size();
+    std::unique_ptr<QThread> helper;
+    if (half < texts.size()) {
+        const QLocale locale = collator.locale();
+        helper.reset(QThread::create([&texts, &keys, half, locale] {
+            QCollator own(locale);
+            own.setCaseSensitivity(Qt::CaseSensitive);
+            for (size_t i = half; i < texts.size(); ++i)
+                keys[i] = own.sortKey(texts[i]);
+        }));
+        helper->start();
+    }
+    for (size_t i = 0; i < half; ++i)
+        keys[i] = collator.sortKey(texts[i]);
+    if (helper)
+        helper->wait();
+    return keys;
+}
+
+} // namespace
+
 void RecordSet::sortRows()
 {
     const Field f = m_sortField;
-    std::vector<std::pair<std::pair<int, double>, Row *>> keys;
-    keys.reserve(m_rows.size());
     if (fieldType(f) == FieldType::Text) {
-        // One collation key per distinct text, turned into ranks, so that the
-        // sort itself compares integers. Equal texts are grouped by a plain
-        // ordinal sort first: far cheaper than hashing 100,000 texts.
-        std::vector<std::pair<QString, int>> texts; // text, row index
-        texts.reserve(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            if (!m_rows[i]->values.isNull(f))
-                texts.emplace_back(m_rows[i]->values.text(f), int(i));
-        std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        // One collation key per distinct text, turned into ranks, so that
+        // the rows are then placed by a counting sort. Texts read from the
+        // file share their characters when equal (the suppliers), so the
+        // characters' address finds most repeats for nothing; equal texts
+        // that do not share them get equal keys and so equal ranks.
+        const size_t n = m_rows.size();
+        std::vector<QString> texts;             // distinct by address
+        std::vector<std::uint32_t> textOf(n, 0); // index + 1 into texts; 0 is null
+        size_t buckets = 16;
+        while (buckets < 2 * n)
+            buckets *= 2;
+        std::vector<std::uint32_t> table(buckets, 0); // index + 1 into texts
+        for (size_t i = 0; i < n; ++i) {
+            const CostRecord &v = m_rows[i]->values;
+            if (v.isNull(f))
+                continue;
+            QString text = v.text(f);
+            const QChar *a = text.constData();
+            const size_t h = size_t(((quintptr(a) >> 4) * 0x9E3779B97F4A7C15ull) >> 20);
+            for (size_t probe = h;; ++probe) {
+                std::uint32_t &slot = table[probe & (buckets - 1)];
+                if (slot == 0) {
+                    texts.push_back(std::move(text));
+                    slot = std::uint32_t(texts.size());
+                }
+                if (texts[slot - 1].constData() == a) {
+                    textOf[i] = slot;
+                    break;
+                }
+            }
+        }
 
         QCollator collator(FormatSettings::global().locale);
         collator.setCaseSensitivity(Qt::CaseSensitive);
-        std::vector<std::pair<QCollatorSortKey, size_t>> runs; // key, first index in texts
         const bool byKey = Platform::collatorSortKeysWork();
-        for (size_t i = 0; i < texts.size(); ++i)
-            if (i == 0 || texts[i].first != texts[i - 1].first)
-                runs.emplace_back(collator.sortKey(byKey ? texts[i].first : QString()), i);
+        std::vector<QCollatorSortKey> keys;
         if (byKey)
-            std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-        else
-            std::sort(runs.begin(), runs.end(), [&](const auto &a, const auto &b) {
-                return collator.compare(texts[a.second].first, texts[b.second].first) < 0;
-            });
-
-        std::vector<double> rank(m_rows.size(), 0.0);
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const QString &text = texts[runs[r].second].first;
-            for (size_t i = runs[r].second; i < texts.size() && texts[i].first == text; ++i)
-                rank[size_t(texts[i].second)] = double(r);
+            keys = sortKeys(texts, collator);
+        const auto compare = [&](std::uint32_t a, std::uint32_t b) {
+            return byKey ? keys[a].compare(keys[b]) : collator.compare(texts[a], texts[b]);
+        };
+        std::vector<std::uint32_t> order(texts.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const auto less = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
+        if (byKey && order.size() >= 20000 && QThread::idealThreadCount() > 1) {
+            // Keys compare without the collator, so each half is sorted on
+            // a thread of its own, then the two are merged.
+            const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
+            std::unique_ptr<QThread> helper(QThread::create([&] { std::sort(middle, order.end(), less); }));
+            helper->start();
+            std::sort(order.begin(), middle, less);
+            helper->wait();
+            std::inplace_merge(order.begin(), middle, order.end(), less);
+        } else {
+            std::sort(order.begin(), order.end(), less);
         }
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            const bool null = m_rows[i]->values.isNull(f);
-            keys.push_back({{null ? 0 : 1, rank[i]}, m_rows[i].get()});
+        // Rank 0 is null; collation-equal texts share a rank.
+        std::vector<std::uint32_t> rankOfText(texts.size() + 1, 0);
+        std::uint32_t ranks = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || compare(order[i - 1], order[i]) != 0)
+                ++ranks;
+            rankOfText[order[i] + 1] = ranks;
         }
-    } else {
-        for (const auto &r : m_rows) {
-            const CostRecord &v = r->values;
-            switch (fieldType(f)) {
-            case FieldType::Number: {
-                const int g = numberGroup(v, f);
-                keys.push_back({{g, g == 2 ? v.number(f) : 0.0}, r.get()});
-                break;
-            }
-            case FieldType::Date:
-                keys.push_back({{v.isNull(f) ? 0 : 1, double(v.day())}, r.get()});
-                break;
-            default:
-                keys.push_back({{v.isNull(f) ? 0 : 1, double(v.id())}, r.get()});
-                break;
-            }
+        std::vector<std::uint32_t> rank(n);
+        for (size_t i = 0; i < n; ++i)
+            rank[i] = rankOfText[textOf[i]];
+        orderByRank(m_rows, rank, ranks + 1);
+        return;
+    }
+    std::vector<std::pair<std::pair<int, double>, Row *>> keys;
+    keys.reserve(m_rows.size());
+    for (const auto &r : m_rows) {
+        const CostRecord &v = r->values;
+        switch (fieldType(f)) {
+        case FieldType::Number: {
+            const int g = numberGroup(v, f);
+            keys.push_back({{g, g == 2 ? v.number(f) : 0.0}, r.get()});
+            break;
+        }
+        case FieldType::Date:
+            keys.push_back({{v.isNull(f) ? 0 : 1, double(v.day())}, r.get()});
+            break;
+        default:
+            keys.push_back({{v.isNull(f) ? 0 : 1, double(v.id())}, r.get()});
+            break;
         }
     }
     std::stable_sort(keys.begin(), keys.end(),
@@ -186,11 +271,25 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
     checkBrowseMode();
     int found = -1;
     const int n = recordCount();
+    // After a sort the records are visited out of the order they lie in
+    // memory, and each visit would wait for memory: ask for the records a
+    // few steps ahead, so that the waits overlap.
+    // Only the lines of the record that a search reads: the texts, the date,
+    // the Id and the nulls lie behind the numbers.
+    constexpr int Ahead = 16;
+    const auto prefetch = [this, n](int i) {
+        if (i + Ahead < n) {
+            const auto *values = reinterpret_cast<const char *>(&m_rows[size_t(i + Ahead)]->values);
+            __builtin_prefetch(values + sizeof(CostRecord) - 64);
+            __builtin_prefetch(values + sizeof(CostRecord) - 1);
+        }
+    };
     switch (fieldType(field)) {
     case FieldType::Text:
         if (text.isEmpty())
             return false;
         for (int i = 0; i < n; ++i) {
+            prefetch(i);
             const CostRecord &r = m_rows[size_t(i)]->values;
             if (!r.isNull(field) && r.text(field).startsWith(text, Qt::CaseInsensitive)) {
                 found = i;
@@ -204,6 +303,7 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
         if (!value)
             return false;
         for (int i = 0; i < n; ++i) {
+            prefetch(i);
             const CostRecord &r = m_rows[size_t(i)]->values;
             if (r.isNull(field))
                 continue;
@@ -221,6 +321,7 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
             return false;
         const int day = dayNumber(*value);
         for (int i = 0; i < n; ++i) {
+            prefetch(i);
             const CostRecord &r = m_rows[size_t(i)]->values;
             if (!r.isNull(field) && r.day() == day) {
                 found = i;

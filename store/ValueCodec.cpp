@@ -61,40 +61,74 @@ Decimal15 decimal15(double v)
     return d;
 }
 
-// A cheap, exact test for the common case: v is the double nearest to a
-// decimal m × 10^-k with m < 10^15 (a 15-digit decimal on v's own grid).
-// Scaling and dividing by exact powers of ten are correctly rounded, so a
-// pass is proof; a miss only sends v down the exact path.
-bool isNearestToShortDecimal(double v)
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::uint64_t pow5(int k)
 {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double a = std::fabs(v);
-    if (!(a >= 1e-7 && a < 1e15))
-        return false;
-    // Whole numbers below 10^15 have at most 15 digits already.
-    if (a == double(std::int64_t(a)))
-        return true;
+    std::uint64_t p = 1;
+    for (int i = 0; i < k; ++i)
+        p *= 5;
+    return p;
+}
+
+constexpr std::uint64_t kPow5[] = {pow5(0),  pow5(1),  pow5(2),  pow5(3),  pow5(4),  pow5(5),  pow5(6),
+                                   pow5(7),  pow5(8),  pow5(9),  pow5(10), pow5(11), pow5(12), pow5(13),
+                                   pow5(14), pow5(15), pow5(16), pow5(17), pow5(18), pow5(19), pow5(20),
+                                   pow5(21), pow5(22), pow5(23)};
+
+constexpr std::uint64_t kLow15 = 100000000000000ull;   // 10^14: the smallest 15-digit integer
+constexpr std::uint64_t kHigh15 = 1000000000000000ull; // 10^15
+
+// The 15-digit rounding in exact integer arithmetic, for 1e-8 <= |v| < 1e15:
+// |v| = M × 2^e, so |v| × 10^k is M × 5^k × 2^(e+k), an integer shifted
+// right, whose rounding to the nearest (ties to even, as %.14e rounds) is
+// exact. The 15 digits q then give back q / 10^k, one correctly rounded
+// division of two exact doubles (q < 2^53, k <= 22): the double nearest to
+// the decimal, as reading its text gives. Returns false outside that range.
+bool exactRound15(double v, double &out)
+{
     std::uint64_t bits;
-    std::memcpy(&bits, &a, sizeof bits);
-    const int e2 = int((bits >> 52) & 0x7ff) - 1023; // a = 1.f × 2^e2
-    // floor(e2 × log10 2): floor(log10(a)) or one less, which only makes m shorter.
-    const int e10 = (e2 * 78913) >> 18;
-    int k = 14 - e10;
-    if (k < 0 || k > 22)
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7ff);
+    // 2^-27 < 1e-8 and 2^49 < 1e15: outside those, the general path.
+    if (biased < 1023 - 27 || biased > 1023 + 49)
         return false;
-    // Adding and taking away 2^52 rounds to the nearest integer, ties to even.
-    constexpr double kRound = 4503599627370496.0;
-    double m = (a * kPow10[k] + kRound) - kRound;
-    if (m >= 1e15) {
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int e = biased - 1075; // |v| = mantissa × 2^e
+    // floor(e2 × log10 2) for |v| = 1.f × 2^e2: floor(log10 |v|) or one less,
+    // so k is right or one too large.
+    const int e10 = ((biased - 1023) * 78913) >> 18;
+    int k = 14 - e10;
+    if (k < 0 || k > 23)
+        return false;
+    Uint128 scaled = Uint128(mantissa) * kPow5[k];
+    int shift = -(e + k);
+    if (shift <= 0 || shift >= 127)
+        return false;
+    std::uint64_t q = std::uint64_t(scaled >> shift);
+    if (q >= kHigh15) {
         if (--k < 0)
             return false;
-        m = (a * kPow10[k] + kRound) - kRound;
-        if (m >= 1e15)
-            return false;
+        scaled = Uint128(mantissa) * kPow5[k];
+        ++shift;
+        q = std::uint64_t(scaled >> shift);
     }
-    return m / kPow10[k] == a;
+    if (q < kLow15 || q >= kHigh15 || k > 22)
+        return false;
+    const Uint128 rest = scaled & ((Uint128(1) << shift) - 1);
+    const Uint128 half = Uint128(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1)))
+        ++q;
+    double r;
+    if (q == kHigh15) // 9.99…95 carried over into the next power of ten
+        r = k == 0 ? 1e15 : double(kLow15) / kPow10[k - 1];
+    else
+        r = double(q) / kPow10[k];
+    out = v < 0 ? -r : r;
+    return true;
 }
 
 // Significant digits of the shortest text that reads back as v.
@@ -195,16 +229,12 @@ int positionalField(const char *p, int width)
 
 constexpr bool isDateSeparator(char c) { return c == '-' || c == '/' || c == '\\'; }
 
-} // namespace
-
-double round15(double v)
+// The general route, through the digits of %.14e; rarely taken.
+[[gnu::noinline]] double roundThroughDigits(double v)
 {
-    if (v == 0.0 || !std::isfinite(v))
-        return v;
     // A double whose shortest text has at most 15 digits is already the
-    // nearest double to its own 15-digit rounding; that is nearly every value
-    // read from the file, so the full rounding is the rare path.
-    if (isNearestToShortDecimal(v) || shortestDigitCount(v) <= 15)
+    // nearest double to its own 15-digit rounding.
+    if (shortestDigitCount(v) <= 15)
         return v;
     const Decimal15 d = decimal15(v);
     char buf[40];
@@ -218,6 +248,40 @@ double round15(double v)
     double r = v;
     std::from_chars(buf, p, r);
     return r;
+}
+
+} // namespace
+
+double round15(double v)
+{
+    if (v == 0.0 || !std::isfinite(v))
+        return v;
+    const double a = std::fabs(v);
+    if (a >= 1e-8 && a < 1e15) {
+        // Where nearly every stored value lies. p = a × 10^k, with its 15
+        // digits before the point, is a × 10^k correctly rounded (10^k is
+        // exact). Every half n + 0.5 is a double here (ulp(p) <= 1/8), and
+        // rounding keeps order, so p lies on the same side of each half as
+        // a × 10^k does, or right on it: only then is exact arithmetic needed
+        // to tell which way the 15th digit goes.
+        std::uint64_t bits;
+        std::memcpy(&bits, &a, sizeof bits);
+        int k = 14 - (((int((bits >> 52) & 0x7ff) - 1023) * 78913) >> 18); // right or one too large
+        if (k > 22)
+            k = 22;
+        double p = a * kPow10[k];
+        if (p >= 1e15)
+            p = a * kPow10[--k];
+        // Adding and taking away 2^52 rounds to the nearest integer, ties to even.
+        constexpr double kRound = 4503599627370496.0;
+        const double n = (p + kRound) - kRound;
+        if (std::fabs(p - n) != 0.5)
+            return std::copysign(n / kPow10[k], v);
+        double exact;
+        if (exactRound15(v, exact))
+            return exact;
+    }
+    return roundThroughDigits(v);
 }
 
 QString numberLiteral(double v)

@@ -9,10 +9,13 @@
 #include "tests/support/TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -84,6 +87,20 @@ void makeDailyCopies(const QString &copies, const QString &from, int count, cons
     QDir().mkpath(copies);
     for (int i = 0; i < count; ++i)
         QVERIFY(QFile::copy(from, copies + Backup::dailyName(newest.addDays(-i))));
+}
+
+// Turns the event loop until the copy is being checked: each turn is one
+// step, so the check is caught as soon as it starts.
+bool waitUntilChecking(const DailyBackup &backup)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!backup.checking()) {
+        if (!backup.running() || clock.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 QString messageOf(const std::function<void()> &f)
@@ -201,6 +218,90 @@ private slots:
         QCOMPARE(finished.first().first().toString(), QString());
         QCOMPARE(differences(db.path(), backup.todaysCopy()), QString());
         QVERIFY(halfFiles(backup.copiesFolder()).isEmpty());
+    }
+
+    // The check of the finished copy runs on a thread of its own: the event
+    // loop goes on turning meanwhile, and the copy takes its name only after.
+    void copyCheckedApartFromTheEventLoop()
+    {
+        TestDb db;
+        addRows(db, 400);
+        DailyBackup backup(db.dir(), Today);
+        backup.setVfsName(FaultVfs::name());
+        FaultVfs::slowReadOnlyReads(20000);   // only the check opens read-only
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        backup.start();
+        QVERIFY(waitUntilChecking(backup));
+        QVERIFY(!QFileInfo::exists(backup.todaysCopy()));
+        int turns = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start(1);
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(turns >= 5, qPrintable(QString::number(turns)));
+        QCOMPARE(finished.first().first().toString(), QString());
+        QVERIFY(!backup.running());
+        QCOMPARE(differences(db.path(), backup.todaysCopy()), QString());
+        QVERIFY(halfFiles(backup.copiesFolder()).isEmpty());
+    }
+
+    // A copy of a file with a damaged page copies page by page without
+    // complaint; the check apart still refuses it, and nothing takes
+    // today's name.
+    void damagedCopyRefusedByTheCheckApart()
+    {
+        TestDb db;
+        addRows(db, 400);
+        db.closeOther();
+        {
+            QFile file(db.path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((file.size() / 1024 / 2) * 1024 + 40));   // inside a page of rows
+            file.write(QByteArray(600, '\x07'));
+        }
+        DailyBackup backup(db.dir(), Today);
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        backup.start();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toString(), QStringLiteral("o arquivo está danificado"));
+        QVERIFY(backup.due());
+        QCOMPARE(namesIn(backup.copiesFolder()), QStringList());
+    }
+
+    // The window closes while the check runs, or after the check has ended
+    // but before its verdict came back: the check stops, the thread is gone
+    // before the copy is, nothing is left behind, calc.db is untouched, and
+    // the next opening makes the copy.
+    void destroyedWhileChecking_data()
+    {
+        QTest::addColumn<bool>("verdictWaiting");
+        QTest::newRow("check running") << false;
+        QTest::newRow("verdict not yet delivered") << true;
+    }
+
+    void destroyedWhileChecking()
+    {
+        QFETCH(bool, verdictWaiting);
+        TestDb db;
+        addRows(db, 400);
+        const QString copies = Backup::folder(db.dir());
+        {
+            DailyBackup backup(db.dir(), Today);
+            backup.setVfsName(FaultVfs::name());
+            FaultVfs::slowReadOnlyReads(verdictWaiting ? 1000 : 50000);
+            backup.start();
+            QVERIFY(waitUntilChecking(backup));
+            if (verdictWaiting)
+                QThread::msleep(500);   // the thread ends; its verdict waits in the queue
+        }
+        FaultVfs::clear();
+        QCoreApplication::processEvents();   // a verdict left over goes nowhere
+        QCOMPARE(namesIn(copies), QStringList());
+        QCOMPARE(rowsIn(db.path()), 401);
+        DailyBackup next(db.dir(), Today);
+        QVERIFY(next.due());
+        QCOMPARE(next.runNow(), QString());
+        QCOMPARE(differences(db.path(), next.todaysCopy()), QString());
     }
 
     // Beyond 30 daily copies the oldest go, once today's exists. Other files

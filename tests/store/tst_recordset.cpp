@@ -88,6 +88,7 @@ private slots:
     void valuesTheProgramDidNotWriteLoadButDoNotMatch();
     void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord_data();
     void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord();
+    void sortOfRepeatedTextsFollowsTheCollation_data();
     void sortOfRepeatedTextsFollowsTheCollation();
     void sortSavesAModifiedEditAndRepeatsAreNoOps();
     void savedRecordsTakeTheirPlaceInTheSortOrder();
@@ -547,44 +548,71 @@ void TestRecordSet::sortOrdersWithNullsFirstAndKeepsTheCurrentRecord()
 }
 
 // Many records sharing few texts, among them texts that differ in their
-// characters but collate as equal ("José" precomposed and decomposed).
+// characters but collate as equal ("José" precomposed and decomposed):
+// accents, case, digits, blanks and nulls in the collation's order, nulls
+// first, and records with equal texts in the order they had. Suppliers
+// share their characters once loaded, references do not.
+void TestRecordSet::sortOfRepeatedTextsFollowsTheCollation_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("count");
+    QTest::newRow("Fornecedor") << QStringLiteral("Fornecedor") << 300;
+    QTest::newRow("Referencia") << QStringLiteral("Referencia") << 300;
+    // Enough distinct texts that their keys are made on two threads.
+    QTest::newRow("Referencia, many") << QStringLiteral("Referencia") << 30000;
+}
+
 void TestRecordSet::sortOfRepeatedTextsFollowsTheCollation()
 {
+    QFETCH(QString, field);
+    QFETCH(int, count);
+    const Field f = *fieldByName(field);
     const QStringList pool = {QStringLiteral("b"), QStringLiteral("Abc"), QStringLiteral("abc"),
                               QStringLiteral("Água"), QStringLiteral("agua"), QStringLiteral("Jos\u00e9"),
                               QStringLiteral("Jose\u0301"), QString(QLatin1String("")), QStringLiteral("Z"),
                               QStringLiteral("z"), QString(), QStringLiteral("B4"), QStringLiteral("84"),
-                              QStringLiteral("10 Ouro")};
-    Fixture f;
+                              QStringLiteral("10 Ouro"), QStringLiteral("AN-1002"), QStringLiteral("AN-102"),
+                              QStringLiteral("an-102"), QStringLiteral("Ânfora 2"), QStringLiteral("anel")};
+    Fixture fx;
     QStringList stored;
-    for (int i = 0; i < 300; ++i) {
-        const QString t = pool.at((i * 7 + i / 13) % pool.size());
+    fx.db.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < count; ++i) {
+        QString t = pool.at((i * 7 + i / 13) % pool.size());
+        // Most texts distinct when there are many, the repeats kept.
+        if (count > 300 && !t.isNull() && i % 3 != 0)
+            t += QStringLiteral(" %1").arg(i % 9973);
         stored << t;
-        f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"),
-                       QStringLiteral("%1, %2").arg(t.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + t + QLatin1Char('\'')).arg(i));
+        fx.db.insertRow(field + QStringLiteral(", PesoPeca"),
+                        QStringLiteral("%1, %2").arg(t.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + t + QLatin1Char('\'')).arg(i));
     }
-    f.reopen();
-    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
+    fx.db.exec(QStringLiteral("COMMIT"));
+    fx.reopen();
+    fx.rs->setIndexFieldNames(field);
 
     QCollator collator(FormatSettings::global().locale);
     collator.setCaseSensitivity(Qt::CaseSensitive);
     QSet<int> seen;
-    for (int i = 0; i < f.rs->recordCount(); ++i) {
-        const CostRecord &r = f.rs->recordAt(i);
+    for (int i = 0; i < fx.rs->recordCount(); ++i) {
+        const CostRecord &r = fx.rs->recordAt(i);
         const int origin = int(r.number(Field::PesoPeca));
         seen.insert(origin);
-        QCOMPARE(r.isNull(Field::Fornecedor), stored.at(origin).isNull());
-        QCOMPARE(r.text(Field::Fornecedor), stored.at(origin).isNull() ? QString() : stored.at(origin));
+        QCOMPARE(r.isNull(f), stored.at(origin).isNull());
+        QCOMPARE(r.text(f), stored.at(origin).isNull() ? QString() : stored.at(origin));
         if (i == 0)
             continue;
-        const CostRecord &before = f.rs->recordAt(i - 1);
-        if (r.isNull(Field::Fornecedor))
-            QVERIFY2(before.isNull(Field::Fornecedor), qPrintable(QStringLiteral("null after a text at %1").arg(i)));
-        else if (!before.isNull(Field::Fornecedor))
-            QVERIFY2(collator.compare(before.text(Field::Fornecedor), r.text(Field::Fornecedor)) <= 0,
-                     qPrintable(before.text(Field::Fornecedor) + QStringLiteral(" before ") + r.text(Field::Fornecedor)));
+        const CostRecord &before = fx.rs->recordAt(i - 1);
+        const int beforeOrigin = int(before.number(Field::PesoPeca));
+        if (r.isNull(f)) {
+            QVERIFY2(before.isNull(f), qPrintable(QStringLiteral("null after a text at %1").arg(i)));
+            QVERIFY(beforeOrigin < origin);
+        } else if (!before.isNull(f)) {
+            const int order = collator.compare(before.text(f), r.text(f));
+            QVERIFY2(order <= 0, qPrintable(before.text(f) + QStringLiteral(" before ") + r.text(f)));
+            if (order == 0)
+                QVERIFY2(beforeOrigin < origin, qPrintable(QStringLiteral("equal texts out of order at %1").arg(i)));
+        }
     }
-    QCOMPARE(seen.size(), 300);
+    QCOMPARE(seen.size(), count);
 }
 
 void TestRecordSet::sortSavesAModifiedEditAndRepeatsAreNoOps()

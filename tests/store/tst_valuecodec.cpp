@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -164,6 +165,7 @@ private slots:
     void round15_data();
     void round15();
     void numbersAgreeWithTheirLiterals();
+    void round15AgreesWithTheDigitsRoute();
     void numberFromText_data();
     void numberFromText();
 
@@ -246,6 +248,13 @@ void TestValueCodec::round15_data()
     QTest::newRow("carry") << 0.99999999999999994 << 1.0;
     QTest::newRow("subnormal") << 1.234567890123456789e-310 << 1.23456789012346e-310;
     QTest::newRow("largest double") << DBL_MAX << MaxLiteral;
+    // Exact halves at the sixteenth digit go to the even fifteenth, as %.14e.
+    QTest::newRow("tie, odd digit rounds up") << 123456789012345.5 << 123456789012346.0;
+    QTest::newRow("tie, even digit stays") << 123456789012344.5 << 123456789012344.0;
+    QTest::newRow("tie among decimals") << 12345678901234.25 << 12345678901234.2;
+    QTest::newRow("seventeen digits") << 4170.5588000000007 << 4170.5588;
+    QTest::newRow("carry just below 1e15") << 999999999999999.9 << 1e15;
+    QTest::newRow("carry just below 1e-8") << 9.999999999999999e-9 << 1e-8;
     QTest::newRow("zero") << 0.0 << 0.0;
     QTest::newRow("negative zero") << -0.0 << -0.0;
     QTest::newRow("infinity") << Inf << Inf;
@@ -299,6 +308,83 @@ void TestValueCodec::numbersAgreeWithTheirLiterals()
         QVERIFY2(sameDouble(std::strtod(bytes.constData(), nullptr), rounded), bytes.constData());
         QCOMPARE(ValueCodec::numberLiteral(rounded), literal);
         QVERIFY2(sameDouble(ValueCodec::round15(rounded), rounded), bytes.constData());
+    }
+}
+
+// The 15-digit rounding through its digits, as it was always made: %.14e
+// by std::to_chars, read back by std::from_chars. The rounding in integer
+// arithmetic must give the same double for every input, bit for bit.
+double digitsRound15(double v)
+{
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double r = 0;
+    // Past the largest double: the largest 15-digit literal, as round15 gives.
+    if (std::from_chars(buf, res.ptr, r).ec == std::errc::result_out_of_range)
+        return std::copysign(MaxLiteral, v);
+    return r;
+}
+
+void TestValueCodec::round15AgreesWithTheDigitsRoute()
+{
+    QRandomGenerator rng(17);
+    const auto check = [](double v) {
+        if (!std::isfinite(v))
+            return true;
+        const double got = ValueCodec::round15(v);
+        const double viaDigits = digitsRound15(v);
+        const double viaLibc = libcRound15(v);
+        if (sameDouble(got, viaDigits) && sameDouble(got, viaLibc))
+            return true;
+        qWarning("%.17g: got %.17g, digits %.17g, libc %.17g", v, got, viaDigits, viaLibc);
+        return false;
+    };
+    // Edges of every range: powers of ten and two and their neighbours,
+    // subnormals, the extremes.
+    std::vector<double> edges = {DBL_MIN, DBL_TRUE_MIN, DBL_MAX, 1e-8, 1e15, 2e-9, 7.450580596923828e-9,
+                                 1.125899906842624e15, 9.007199254740992e15};
+    for (int e = -330; e <= 308; ++e)
+        edges.push_back(std::pow(10.0, e));
+    for (int e = -1074; e <= 1023; ++e)
+        edges.push_back(std::ldexp(1.0, e));
+    for (const double edge : edges) {
+        double v = edge;
+        for (int i = 0; i < 4; ++i)
+            v = std::nextafter(v, 0.0);
+        for (int i = 0; i < 9; ++i, v = std::nextafter(v, Inf)) {
+            QVERIFY(check(v));
+            QVERIFY(check(-v));
+        }
+    }
+    for (int i = 0; i < 400000; ++i) {
+        double v = 0;
+        char text[40];
+        switch (i % 5) {
+        case 0: { // any bit pattern
+            const quint64 bits = rng.generate64();
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        case 1: // any mantissa, an exponent where stored values lie
+            v = std::ldexp(1.0 + rng.generateDouble(), rng.bounded(-40, 60));
+            break;
+        case 2: // seventeen digits, as other programs write them
+            std::snprintf(text, sizeof text, "%.16e", std::ldexp(1.0 + rng.generateDouble(), rng.bounded(-40, 60)));
+            v = std::strtod(text, nullptr);
+            break;
+        case 3: { // right at and around a half of the fifteenth digit
+            const double q = double(100000000000000LL + qint64(rng.generate64() % 900000000000000ULL));
+            std::snprintf(text, sizeof text, "%.0f5e%d", q, rng.bounded(-30, 2));
+            v = std::nextafter(std::strtod(text, nullptr), rng.bounded(2) ? Inf : -Inf);
+            if (rng.bounded(3) == 0)
+                v = std::strtod(text, nullptr);
+            break;
+        }
+        default: // subnormals
+            v = std::ldexp(rng.generateDouble(), -1022);
+            break;
+        }
+        QVERIFY(check(i % 2 ? v : -v));
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -35,6 +38,7 @@ struct State {
     int lockLevel = 0; // 0: no lock fault
     bool readOnly = false;
     bool refuseNewJournal = false;
+    std::atomic<int> readOnlyDelay{0}; // microseconds
     FaultVfs::Counters counters;
 };
 
@@ -55,6 +59,7 @@ struct FaultFile {
     sqlite3_file base;
     sqlite3_file *real;
     unsigned kind;
+    bool readOnly;
 };
 
 sqlite3_file *realOf(sqlite3_file *f)
@@ -79,6 +84,10 @@ int ioClose(sqlite3_file *f)
 
 int ioRead(sqlite3_file *f, void *buf, int amount, sqlite3_int64 offset)
 {
+    if (reinterpret_cast<FaultFile *>(f)->readOnly) {
+        if (const int delay = state().readOnlyDelay.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    }
     sqlite3_file *real = realOf(f);
     return real->pMethods->xRead(real, buf, amount, offset);
 }
@@ -257,6 +266,7 @@ int vfsOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
     ours->real = reinterpret_cast<sqlite3_file *>(ours + 1);
     ours->real->pMethods = nullptr;
     ours->kind = kindFromFlags(flags);
+    ours->readOnly = (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READONLY);
     if (state().readOnly && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
 
@@ -408,9 +418,21 @@ void FaultVfs::refuseNewJournal(bool on)
     state().refuseNewJournal = on;
 }
 
+void FaultVfs::slowReadOnlyReads(int microseconds)
+{
+    state().readOnlyDelay = microseconds;
+}
+
+void FaultVfs::setAsDefault(bool on)
+{
+    name();
+    sqlite3_vfs_register(on ? registeredVfs() : baseVfs(), 1);
+}
+
 void FaultVfs::clear()
 {
     State &s = state();
+    s.readOnlyDelay = 0;
     s.write = Fault{};
     s.sync = Fault{};
     s.lockLevel = 0;
@@ -421,7 +443,7 @@ void FaultVfs::clear()
 bool FaultVfs::faultActive()
 {
     const State &s = state();
-    return s.write.on || s.sync.on || s.lockLevel > 0 || s.readOnly || s.refuseNewJournal;
+    return s.write.on || s.sync.on || s.lockLevel > 0 || s.readOnly || s.refuseNewJournal || s.readOnlyDelay > 0;
 }
 
 FaultVfs::Counters FaultVfs::injected()

@@ -41,6 +41,14 @@ public:
     // created, answered as the default VFS answers in a folder without write
     // permission (SQLITE_READONLY_DIRECTORY). For tests run as root.
     static void refuseNewJournal(bool on);
+    // Every read of a database file opened read-only (as a finished copy is
+    // checked) first waits `microseconds`, so that a test can catch such a
+    // check running. Safe while another thread reads.
+    static void slowReadOnlyReads(int microseconds);
+    // The VFS becomes the engine's default, for connections that a test
+    // cannot name it for (those the cost window opens); false gives the
+    // default back.
+    static void setAsDefault(bool on);
     // Ends every fault. Counters are kept.
     static void clear();
     static bool faultActive();

@@ -2,6 +2,7 @@
 // user drives them, with message boxes answered by the test.
 #include "store/DailyBackup.h"
 #include "store/StoreStartup.h"
+#include "tests/support/FaultVfs.h"
 #include "tests/ui/CalcWindowFixture.h"
 #include "ui/BackupStatus.h"
 #include "ui/ufrmCalc.h"
@@ -129,6 +130,52 @@ private slots:
             QTRY_VERIFY(!win->findChild<BackupStatus *>()->backup()->running());
             QVERIFY(!win->findChild<QLabel *>(QStringLiteral("lblCopia"))->isVisible());
         }
+    }
+
+    // The copy's check runs apart: the window answers meanwhile, and closing
+    // it before the check ends loses nothing. A record saved during the
+    // check is in calc.db, no half copy stays, and the next opening makes
+    // today's copy.
+    void closedWhileTheCopyIsChecked()
+    {
+        CalcWindowFixture fx;
+        fx.seed();
+        addRecords(fx, 600);
+        const QString today = copies(fx) + Backup::dailyName(QDate::currentDate());
+        struct SlowChecks {
+            SlowChecks()
+            {
+                FaultVfs::setAsDefault(true);
+                FaultVfs::slowReadOnlyReads(20000);   // only the check opens read-only
+            }
+            ~SlowChecks()
+            {
+                FaultVfs::clear();
+                FaultVfs::setAsDefault(false);
+            }
+        };
+        {
+            SlowChecks slow;
+            auto win = fx.openWindow();
+            DailyBackup *backup = win->findChild<BackupStatus *>()->backup();
+            QTRY_VERIFY(backup->checking());
+            QCOMPARE(focusedName(), QStringLiteral("edtFornecedor"));
+            typeText(QStringLiteral("Joalheria Íris"));
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(win->dataSet()->state(), DataSetState::Browse);
+            QVERIFY(backup->checking());
+            QVERIFY(!QFileInfo::exists(today));
+        }
+        QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Joalheria Íris'")).toInt(), 1);
+        QCOMPARE(rowsIn(fx.databasePath()), 600);
+        QCOMPARE(QDir(copies(fx)).entryList(QDir::Files | QDir::Hidden), QStringList());
+        {
+            auto win = fx.openWindow();
+            QTRY_VERIFY(!win->findChild<BackupStatus *>()->backup()->running());
+            QVERIFY(!win->findChild<QLabel *>(QStringLiteral("lblCopia"))->isVisible());
+        }
+        QCOMPARE(rowsIn(today), 600);
+        QVERIFY(fx.messages.isEmpty());
     }
 
     // No copy of a file the window could not open as a calc database.
