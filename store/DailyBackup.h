@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class QThread;
 class QTimer;
 
 // Where the copies of calc.db live and what they are called.
@@ -55,6 +57,11 @@ public:
     void setVfsName(const QByteArray &name) { m_vfs = name; }
     // Pages copied per turn of the event loop.
     void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
+    // With the shop's server, today's copy is of the server's records:
+    // `maker(target)` writes it as a calc.db and returns "" or why not. It
+    // runs on a thread of its own, so that the window answers meanwhile.
+    using Maker = std::function<QString(const QString &target)>;
+    void setMaker(Maker maker) { m_maker = std::move(maker); }
 
     QString copiesFolder() const;
     QString todaysCopy() const;
@@ -68,7 +75,7 @@ public:
     // Clears leftovers as start() does and makes the copy if due, at once. Returns the empty string when today's
     // copy exists afterwards, else why it could not be made.
     QString runNow();
-    bool running() const { return m_copy != nullptr; }
+    bool running() const { return m_copy != nullptr || m_thread != nullptr; }
 
 signals:
     // `problem` is empty when today's copy exists.
@@ -81,8 +88,11 @@ private:
     int m_pagesPerStep = 512;
     std::unique_ptr<BackupCopy> m_copy;
     QTimer *m_timer = nullptr;
+    Maker m_maker;
+    QThread *m_thread = nullptr;
 
     QString prepare();
     void stepOnce();
     QString conclude();
+    void made(const QString &problem);
 };
