@@ -35,7 +35,28 @@ QString execSqlite(sqlite3 *db, const char *sql)
 }
 
 // The server's records as the program reads them, and the highest Id its
-// identity gave, from one snapshot of the database.
+// identity gave, inside the caller's transaction.
+QString readRecords(PgConnection &server, std::vector<CostRecord> &records, qint64 &highest)
+{
+    PgStorage storage(&server);
+    try {
+        storage.loadAll([&records]() -> CostRecord & {
+            records.emplace_back();
+            return records.back();
+        });
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    highest = std::max<qint64>(2, PgRecords::highestIdGiven(server.handle()));
+    // A reconnect in between would have read outside the transaction.
+    if (PQtransactionStatus(server.handle()) != PQTRANS_INTRANS)
+        return QStringLiteral("a conexão com o %1 caiu durante a leitura").arg(server.settings().describe());
+    for (const CostRecord &r : records)
+        highest = std::max<qint64>(highest, r.id());
+    return QString();
+}
+
+// The same, from one snapshot of the database that changes nothing.
 QString readServer(PgConnection &server, std::vector<CostRecord> &records, qint64 &highest)
 {
     try {
@@ -48,22 +69,7 @@ QString readServer(PgConnection &server, std::vector<CostRecord> &records, qint6
     if (!begin.ok())
         return begin.message();
     const auto end = qScopeGuard([conn] { PQclear(PQexec(conn, "ROLLBACK")); });
-    PgStorage storage(&server);
-    try {
-        storage.loadAll([&records]() -> CostRecord & {
-            records.emplace_back();
-            return records.back();
-        });
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    highest = PgRecords::highestIdGiven(conn);
-    // A reconnect in between would have read outside the snapshot.
-    if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
-        return QStringLiteral("a conexão com o %1 caiu durante a leitura").arg(server.settings().describe());
-    for (const CostRecord &r : records)
-        highest = std::max<qint64>(highest, r.id());
-    return QString();
+    return readRecords(server, records, highest);
 }
 
 // A new calc.db at `path` (an empty file already claimed) with `records`.
@@ -106,18 +112,11 @@ QString writeCalcDb(const QString &path, const std::vector<CostRecord> &records,
     return execSqlite(db, sequence.constData());
 }
 
-} // namespace
-
-namespace ServerCopies {
-
-QString snapshot(PgConnection &server, const QString &target, BackupCopy::Existing existing)
+// `records` as a checked calc.db at `target`, under a temporary name until
+// then.
+QString writeCopy(const std::vector<CostRecord> &records, qint64 highest, const QString &target,
+                  BackupCopy::Existing existing)
 {
-    std::vector<CostRecord> records;
-    qint64 highest = 2;
-    const QString unread = readServer(server, records, highest);
-    if (!unread.isEmpty())
-        return unread;
-
     // Never a half file under a real name; a killed program's temporary
     // file is cleared as any copy's.
     const QString temporary = QStringLiteral("%1.%2%3").arg(
@@ -141,10 +140,25 @@ QString snapshot(PgConnection &server, const QString &target, BackupCopy::Existi
     return QString();
 }
 
+} // namespace
+
+namespace ServerCopies {
+
+QString snapshot(PgConnection &server, const QString &target, BackupCopy::Existing existing)
+{
+    std::vector<CostRecord> records;
+    qint64 highest = 2;
+    const QString unread = readServer(server, records, highest);
+    if (!unread.isEmpty())
+        return unread;
+    return writeCopy(records, highest, target, existing);
+}
+
 QString restore(PgConnection &server, const QString &copyPath, const QString &dataFolder, const QDateTime &now)
 {
     const QString refused =
         QStringLiteral("A cópia não foi restaurada: %1. Os registros do servidor continuam como estavam.");
+    QString beforePath;
     const QString problem = checkCalcDatabase(copyPath);
     if (!problem.isEmpty())
         throw AppError(QStringLiteral("Esta cópia não pode ser restaurada: %1.").arg(problem));
@@ -168,19 +182,14 @@ QString restore(PgConnection &server, const QString &copyPath, const QString &da
     for (const CostRecord &r : records)
         highest = std::max<qint64>(highest, r.id());
 
-    // The server's records as they are now, first.
     const QString copies = Copies::folder(dataFolder);
     if (!QDir().mkpath(copies))
         throw AppError(refused.arg(QStringLiteral("a pasta das cópias não pode ser criada")));
-    const QString name = Copies::beforeRestoreName(now);
-    QString before = copies + name;
-    for (int n = 2; QFileInfo::exists(before); ++n)
-        before = copies + name.chopped(3) + QStringLiteral("-%1.db").arg(n);
-    const QString kept = snapshot(server, before);
-    if (!kept.isEmpty())
-        throw AppError(refused.arg(QStringLiteral("os registros do servidor não puderam ser guardados antes (%1)")
-                                       .arg(kept)));
-
+    try {
+        server.connect();
+    } catch (const AppError &e) {
+        throw AppError(refused.arg(e.message()));
+    }
     PGconn *conn = server.handle();
     const auto run = [conn](const char *sql) {
         PgResult r(PQexec(conn, sql));
@@ -190,13 +199,31 @@ QString restore(PgConnection &server, const QString &copyPath, const QString &da
     if (!error.isEmpty())
         throw AppError(refused.arg(error));
     auto rollback = qScopeGuard([conn] { PQclear(PQexec(conn, "ROLLBACK")); });
-    // Other computers keep reading, but write nothing meanwhile.
+    // Other computers keep reading, but write nothing meanwhile: the
+    // "before" copy is exactly what the restore replaces.
     error = run("SET LOCAL lock_timeout = '10s'; LOCK TABLE \"calc\" IN EXCLUSIVE MODE");
+    if (!error.isEmpty())
+        throw AppError(refused.arg(error));
+    {
+        std::vector<CostRecord> current;
+        qint64 currentHighest = 2;
+        QString kept = readRecords(server, current, currentHighest);
+        const QString name = Copies::beforeRestoreName(now);
+        QString before = copies + name;
+        for (int n = 2; QFileInfo::exists(before); ++n)
+            before = copies + name.chopped(3) + QStringLiteral("-%1.db").arg(n);
+        if (kept.isEmpty())
+            kept = writeCopy(current, currentHighest, before, BackupCopy::Existing::Keep);
+        if (!kept.isEmpty())
+            throw AppError(refused.arg(
+                QStringLiteral("os registros do servidor não puderam ser guardados antes (%1)").arg(kept)));
+        beforePath = before;
+    }
     // One notice for the whole restore instead of one per row; a role that
     // does not own the table cannot silence the trigger, and the rows are
     // then announced one by one.
     bool quiet = false;
-    if (error.isEmpty()) {
+    {
         error = run("SAVEPOINT \"quiet\"");
         if (error.isEmpty())
             quiet = run("ALTER TABLE \"calc\" DISABLE TRIGGER \"calc_notify\"").isEmpty();
@@ -225,7 +252,7 @@ QString restore(PgConnection &server, const QString &copyPath, const QString &da
                            .arg(server.settings().describe()));
     if (!error.isEmpty())
         throw AppError(refused.arg(error));
-    return before;
+    return beforePath;
 }
 
 std::function<QString(const QString &target)> snapshotMaker(const ServerSettings &settings)

@@ -25,8 +25,9 @@ QString snapshot(PgConnection &server, const QString &target,
 
 // Replaces the server's records with the copy's, in one transaction:
 // 1. the copy must pass the same check as for calc.db;
-// 2. the server's records are kept first in
-//    copias/antes-de-restaurar-AAAA-MM-DD-hhmmss.db;
+// 2. with the table locked against other computers' writes, the server's
+//    records are kept first in copias/antes-de-restaurar-AAAA-MM-DD-hhmmss.db,
+//    so that copy is exactly what the restore replaces;
 // 3. every row goes and the copy's come in with their Ids; the identity
 //    continues past the highest Id the copy or the server ever gave;
 // 4. the other computers hear once that everything changed.
