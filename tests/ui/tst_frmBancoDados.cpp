@@ -194,6 +194,8 @@ void TestFrmBancoDados::testConnectionSaysWhatHappened_data()
     QTest::newRow("empty database") << QStringLiteral("empty") << QStringLiteral("está vazio");
     QTest::newRow("not reached") << QStringLiteral("port") << QStringLiteral("não foi encontrado");
     QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("recusou a senha");
+    QTest::newRow("no such database") << QStringLiteral("dbname")
+                                      << QStringLiteral("O banco de dados indicado não existe no servidor 127.0.0.1");
     QTest::newRow("certificate verified") << QStringLiteral("verified") << QStringLiteral("com 1 registros");
     QTest::newRow("certificate not trusted") << QStringLiteral("certificate") << QStringLiteral("não é confiável");
     QTest::newRow("not ours") << QStringLiteral("foreign") << QStringLiteral("não é do Programa de Custos");
@@ -214,6 +216,8 @@ void TestFrmBancoDados::testConnectionSaysWhatHappened()
         s.exec(QStringLiteral("DROP TABLE calc"));
     } else if (situation == QLatin1String("port")) {
         child<QLineEdit>(&d, "edtPorta")->setText(QStringLiteral("1"));
+    } else if (situation == QLatin1String("dbname")) {
+        child<QLineEdit>(&d, "edtBanco")->setText(QStringLiteral("nao_existe"));
     } else if (situation == QLatin1String("password")) {
         child<QLineEdit>(&d, "edtUsuario")->setText(QStringLiteral("pc_secret"));
         ServerPassword::set(QStringLiteral("errada"));
