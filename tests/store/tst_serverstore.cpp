@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -729,6 +730,10 @@ void TestServerStore::connectFailuresSayWhy()
     const QString message = connectMessage(settings);
     QVERIFY2(message.startsWith(QStringLiteral("Não foi possível conectar ao servidor ")), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
+    // The server's code and the source line it came from are for telling
+    // failures apart, not for the user.
+    static const QRegularExpression extras(QStringLiteral(":  [0-9A-Z]{5}: |\\w+\\.c:\\d+"));
+    QVERIFY2(!message.contains(extras), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)
