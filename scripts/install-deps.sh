@@ -28,6 +28,8 @@ PKGS=(
   libpq-dev postgresql
   # the test server's self-signed certificate
   openssl
+  # pt_BR.UTF-8, for the tests that run libpq and the system in Portuguese
+  locales
 )
 if [ "${WITH_FUZZ:-0}" = 1 ]; then PKGS+=(clang libclang-rt-dev); fi
 
@@ -35,10 +37,15 @@ missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+have_ptbr() { locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; }
+if [ ${#missing[@]} -eq 0 ]; then
+  have_ptbr || $SUDO localedef -i pt_BR -f UTF-8 pt_BR.UTF-8
+  exit 0
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+have_ptbr || $SUDO localedef -i pt_BR -f UTF-8 pt_BR.UTF-8

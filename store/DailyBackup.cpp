@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,10 +104,29 @@ DailyBackup::DailyBackup(QString dataFolder, QDate today, QObject *parent)
 
 DailyBackup::~DailyBackup()
 {
+    // An unfinished copy of calc.db removes its temporary file; the
+    // server's is waited for, since it writes into the copies' folder.
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
     // The check first: it stops and lets go of the file, which the
     // unfinished copy then removes.
     m_check.reset();
     m_copy.reset();
+}
+
+void DailyBackup::made(const QString &problem)
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    // Older copies go only once today's is safely there.
+    if (problem.isEmpty())
+        Backup::prune(copiesFolder(), m_today);
+    emit finished(problem);
 }
 
 QString DailyBackup::copiesFolder() const
@@ -156,11 +176,19 @@ QString DailyBackup::conclude()
 
 QString DailyBackup::runNow()
 {
-    if (m_copy)
+    if (running())
         return QString();
     Backup::removeLeftovers(m_dataFolder);
     if (!due())
         return QString();
+    if (m_maker) {
+        if (!QDir().mkpath(copiesFolder()))
+            return QStringLiteral("a pasta das cópias não pode ser criada");
+        const QString problem = m_maker(todaysCopy());
+        if (problem.isEmpty())
+            Backup::prune(copiesFolder(), m_today);
+        return problem;
+    }
     const QString problem = prepare();
     if (!problem.isEmpty())
         return problem;
@@ -170,9 +198,21 @@ QString DailyBackup::runNow()
 
 void DailyBackup::start()
 {
-    if (m_copy)
+    if (running())
         return;
     Backup::removeLeftovers(m_dataFolder);
+    if (m_maker && due()) {
+        if (!QDir().mkpath(copiesFolder())) {
+            QTimer::singleShot(0, this, [this] { emit finished(QStringLiteral("a pasta das cópias não pode ser criada")); });
+            return;
+        }
+        m_thread = QThread::create([this, maker = m_maker, target = todaysCopy()] {
+            const QString problem = maker(target);
+            QMetaObject::invokeMethod(this, [this, problem] { made(problem); }, Qt::QueuedConnection);
+        });
+        m_thread->start();
+        return;
+    }
     QString problem;
     if (due())
         problem = prepare();

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CopyCheck;
+class QThread;
 class QTimer;
 
 // Where the copies of calc.db live and what they are called.
@@ -58,6 +60,11 @@ public:
     void setVfsName(const QByteArray &name) { m_vfs = name; }
     // Pages copied per turn of the event loop.
     void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
+    // With the shop's server, today's copy is of the server's records:
+    // `maker(target)` writes it as a calc.db and returns "" or why not. It
+    // runs on a thread of its own, so that the window answers meanwhile.
+    using Maker = std::function<QString(const QString &target)>;
+    void setMaker(Maker maker) { m_maker = std::move(maker); }
 
     QString copiesFolder() const;
     QString todaysCopy() const;
@@ -71,7 +78,7 @@ public:
     // Clears leftovers as start() does and makes the copy if due, at once. Returns the empty string when today's
     // copy exists afterwards, else why it could not be made.
     QString runNow();
-    bool running() const { return m_copy != nullptr; }
+    bool running() const { return m_copy != nullptr || m_thread != nullptr; }
     // True while the finished copy is being checked, apart from the event loop.
     bool checking() const;
 
@@ -87,9 +94,12 @@ private:
     std::unique_ptr<BackupCopy> m_copy;
     std::unique_ptr<CopyCheck> m_check;
     QTimer *m_timer = nullptr;
+    Maker m_maker;
+    QThread *m_thread = nullptr;
 
     QString prepare();
     void stepOnce();
     void copyChecked(const QString &problem);
     QString conclude();
+    void made(const QString &problem);
 };

@@ -22,11 +22,13 @@ QString BackupStatus::failureText(const QString &problem)
         .arg(problem);
 }
 
-void BackupStatus::start(const QString &dataFolder, const QDate &today)
+void BackupStatus::start(const QString &dataFolder, const QDate &today,
+                         const std::function<QString(const QString &)> &maker)
 {
     if (FBackup)
         return;
     FBackup = new DailyBackup(dataFolder, today, this);
+    FBackup->setMaker(maker);
     connect(FBackup, &DailyBackup::finished, this, &BackupStatus::DailyBackupFinished);
     FBackup->start();
 }

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QLabel>
 
+#include <functional>
+
 class DailyBackup;
 
 // The cost window's discreet line about today's copy of calc.db: hidden
@@ -15,7 +17,9 @@ public:
     explicit BackupStatus(QWidget *parent = nullptr);
 
     // Starts today's copy of calc.db in `dataFolder` if it is due.
-    void start(const QString &dataFolder, const QDate &today = QDate::currentDate());
+    // With `maker`, the copy is the server's records (DailyBackup::setMaker).
+    void start(const QString &dataFolder, const QDate &today = QDate::currentDate(),
+               const std::function<QString(const QString &)> &maker = {});
     DailyBackup *backup() const { return FBackup; }
 
     static QString failureText(const QString &problem);

@@ -21,6 +21,7 @@
 
 #ifdef PC_HAVE_PG
 #include "store/pg/PgConnection.h"
+#include "store/pg/ServerCopies.h"
 #include "store/pg/ServerStartup.h"
 #else
 struct ServerStore {};
@@ -66,7 +67,13 @@ TfrmCalc::TfrmCalc(QWidget *parent)
     lblCopia = new BackupStatus(this);
     lblCopia->setFont(Look::verdana(CalcMetrics::SmallFont));
     lblCopia->setGeometry(367, 533, 242, 51);
-    // The daily copy is of calc.db; the server keeps its own.
+    // With the shop's server, each computer's daily copy is of the server's
+    // records.
+#ifdef PC_HAVE_PG
+    if (ClientDataSet1->active() && FServer)
+        lblCopia->start(dataFolder(), QDate::currentDate(),
+                        ServerCopies::snapshotMaker(FServer->connection->settings()));
+#endif
     if (ClientDataSet1->active() && !FServer)
         lblCopia->start(dataFolder());
     updateCommands();

@@ -2,11 +2,18 @@
 
 #include "format/FormatSettings.h"
 #include "store/DailyBackup.h"
+#include "store/StoreChoice.h"
 #include "store/StoreError.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FailureHandler.h"
 #include "widgets/Look.h"
 #include "widgets/MessageBox.h"
+
+#ifdef PC_HAVE_PG
+#include "store/pg/PgConnection.h"
+#include "store/pg/ServerCopies.h"
+#include "ui/ufrmBancoDados.h"
+#endif
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QUrl>
@@ -75,6 +83,15 @@ QString TfrmCopias::restoreQuestion(const CopyInfo &copy)
                           "Os registros atuais serão substituídos pelos da cópia. Antes disso, eles "
                           "serão guardados na pasta das cópias como \"antes de restaurar\".")
         .arg(dateText(copy), recordsText(copy.records));
+}
+
+QString TfrmCopias::restoreOnServerQuestion(const CopyInfo &copy, const QString &server)
+{
+    return QStringLiteral("Restaurar a cópia de %1, com %2, no %3?\n\n"
+                          "Os registros do servidor serão substituídos pelos da cópia, em todos os computadores "
+                          "da loja. Antes disso, eles serão guardados na pasta das cópias deste computador como "
+                          "\"antes de restaurar\".")
+        .arg(dateText(copy), recordsText(copy.records), server);
 }
 
 TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
@@ -229,7 +246,14 @@ void TfrmCopias::btnRestaurarClick()
     question.parent = this;
     question.icon = MessageIcon::Question;
     question.title = MessageBox::applicationTitle();
-    question.text = restoreQuestion(copy);
+    // The copy goes where the records are: calc.db, or the shop's server.
+    const StoreChoice choice = StoreChoice::load();
+#ifdef PC_HAVE_PG
+    const bool onServer = choice.server;
+#else
+    const bool onServer = false;
+#endif
+    question.text = onServer ? restoreOnServerQuestion(copy, choice.settings.describe()) : restoreQuestion(copy);
     question.buttons = {QStringLiteral("Restaurar"), QStringLiteral("Cancelar")};
     question.defaultButton = 1;
     question.escapeButton = 1;
@@ -238,7 +262,19 @@ void TfrmCopias::btnRestaurarClick()
 
     QString before;
     try {
-        before = Backup::restoreCopy(copy.path, FDataFolder);
+        if (onServer) {
+#ifdef PC_HAVE_PG
+            ServerSettings settings = choice.settings;
+            settings.password = ServerPassword::get();
+            PgConnection server;
+            server.setSettings(settings);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            before = ServerCopies::restore(server, copy.path, FDataFolder);
+#endif
+        } else {
+            before = Backup::restoreCopy(copy.path, FDataFolder);
+        }
     } catch (const AppError &) {
         // The full check may find damage the list's quick look missed.
         if (!checkCalcDatabase(copy.path).isEmpty())
@@ -247,7 +283,10 @@ void TfrmCopias::btnRestaurarClick()
         refresh();
         return;
     }
-    QString done = QStringLiteral("A cópia de %1 foi restaurada.").arg(dateText(copy));
+    QString done = onServer ? QStringLiteral("A cópia de %1 foi restaurada no %2; os outros computadores já veem "
+                                             "os registros dela.")
+                                  .arg(dateText(copy), choice.settings.describe())
+                            : QStringLiteral("A cópia de %1 foi restaurada.").arg(dateText(copy));
     if (!before.isEmpty())
         done += QStringLiteral("\n\nOs registros que havia antes foram guardados em %1.").arg(QFileInfo(before).fileName());
     MessageRequest info;

@@ -21,6 +21,9 @@ public:
 
     // The question asked before restoring, naming the copy's date and count.
     static QString restoreQuestion(const CopyInfo &copy);
+    // The same question when the records are on the shop's server, which
+    // it names: every computer's records change.
+    static QString restoreOnServerQuestion(const CopyInfo &copy, const QString &server);
     // "05/03/2026" or "05/03/2026 14:07", as the list shows it.
     static QString dateText(const CopyInfo &copy);
     // "1.234 registros", "1 registro".

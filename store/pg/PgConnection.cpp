@@ -4,9 +4,19 @@
 #include "store/pg/PgResult.h"
 #include "store/pg/PgSchema.h"
 
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
 #include <libpq-fe.h>
 
 #include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <cerrno>
+#include <poll.h>
+#endif
 
 PgConnection::~PgConnection()
 {
@@ -28,23 +38,114 @@ bool PgConnection::connected() const
 
 namespace {
 
-PgConnection::Failure classify(PGconn *conn, const QString &message)
+// libpq's words, the server's and the system's come in the language of
+// whichever computer wrote them (a Brazilian desktop turns "Connection
+// refused" into "Conexão recusada"), so a failure is told by what does not
+// change with the language: the SQLSTATE the server sent, whether a
+// password was wanted, and how far the connection got.
+struct Attempt {
+    QByteArray sqlState;          // of the server's refusal, if it sent one
+    bool reachedServer = false;   // the network connection was made
+    bool failedInTls = false;     // it ended while agreeing on TLS
+    bool timedOut = false;
+};
+
+// The SQLSTATE in a verbose error ("FATAL:  28P01: ..."); the severity
+// before it is translated, the code never is.
+QByteArray sqlStateIn(const QString &message)
 {
-    if (PQconnectionNeedsPassword(conn) || message.contains(QLatin1String("password authentication failed"))
-        || message.contains(QLatin1String("no password supplied")))
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    const QRegularExpressionMatch m = code.match(message);
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+// The verbose extras are for classifying; the user reads the plain message.
+QString plainMessage(QString message)
+{
+    static const QRegularExpression code(QStringLiteral(":  [0-9A-Z]{5}: "));
+    static const QRegularExpression location(QStringLiteral("\\n[^\\n]*:  \\w+, [\\w.]+:\\d+(?=\\n|$)"));
+    message.replace(code, QStringLiteral(":  "));
+    message.remove(location);
+    return message.trimmed();
+}
+
+PgConnection::Failure classify(PGconn *conn, const Attempt &a, const QString &sslmode)
+{
+    if (a.timedOut)
+        return PgConnection::Failure::Unreachable;
+    if (PQconnectionNeedsPassword(conn) || a.sqlState == "28P01")
         return PgConnection::Failure::Password;
-    if (message.contains(QLatin1String("certificate verify failed"))
-        || message.contains(QLatin1String("root certificate"))
-        || message.contains(QLatin1String("server certificate")))
+    if (a.sqlState == "3D000")
+        return PgConnection::Failure::NoDatabase;
+    // Starting up or shutting down.
+    if (a.sqlState == "57P03")
+        return PgConnection::Failure::Unreachable;
+    if (!a.sqlState.isEmpty())
+        return PgConnection::Failure::Other;
+    if (a.failedInTls && sslmode.startsWith(QLatin1String("verify")))
         return PgConnection::Failure::Certificate;
-    if (message.contains(QLatin1String("Connection refused")) || message.contains(QLatin1String("timeout"))
-        || message.contains(QLatin1String("could not translate host name"))
-        || message.contains(QLatin1String("No such file or directory"))
-        || message.contains(QLatin1String("Network is unreachable"))
-        || message.contains(QLatin1String("No route to host"))
-        || message.contains(QLatin1String("the database system is")))
+    if (!a.reachedServer)
         return PgConnection::Failure::Unreachable;
     return PgConnection::Failure::Other;
+}
+
+// Waits until libpq's socket is ready as asked, or the deadline passes.
+bool waitSocket(PGconn *conn, PostgresPollingStatusType want, const QDeadlineTimer &deadline)
+{
+    const int fd = PQsocket(conn);
+    if (fd < 0)
+        return true;   // libpq has nothing to wait on; let it say why
+    pollfd p{};
+    p.fd = static_cast<decltype(p.fd)>(fd);
+    p.events = want == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+#ifdef _WIN32
+        const int rc = WSAPoll(&p, 1, int(left));
+#else
+        const int rc = ::poll(&p, 1, int(left));
+#endif
+        if (rc > 0)
+            return true;
+        if (rc == 0)
+            return false;
+#ifndef _WIN32
+        if (errno != EINTR)
+            return true;
+#else
+        return true;
+#endif
+    }
+}
+
+// Connects step by step, so that how far it got is known, with libpq's
+// errors verbose, so that the server's SQLSTATE is in them.
+PGconn *connectStepByStep(const char *const *keys, const char *const *values, Attempt &a)
+{
+    PGconn *conn = PQconnectStartParams(keys, values, 0);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return conn;
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    const QDeadlineTimer deadline(10000);
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+        if (!waitSocket(conn, st, deadline)) {
+            a.timedOut = true;
+            break;
+        }
+        const ConnStatusType before = PQstatus(conn);
+        st = PQconnectPoll(conn);
+        const ConnStatusType after = PQstatus(conn);
+        for (ConnStatusType s : {before, after}) {
+            if (s != CONNECTION_STARTED && s != CONNECTION_NEEDED && s != CONNECTION_BAD)
+                a.reachedServer = true;
+        }
+        if (st == PGRES_POLLING_FAILED)
+            a.failedInTls = before == CONNECTION_SSL_STARTUP;
+    }
+    return conn;
 }
 
 } // namespace
@@ -82,13 +183,19 @@ bool PgConnection::open()
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
-    if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        m_lastMessage = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("sem memória");
-        m_lastFailure = conn ? classify(conn, m_lastMessage) : Failure::Other;
+    Attempt attempt;
+    PGconn *conn = connectStepByStep(k.data(), v.data(), attempt);
+    if (!conn || attempt.timedOut || PQstatus(conn) != CONNECTION_OK) {
+        const QString verbose = conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("sem memória");
+        attempt.sqlState = sqlStateIn(verbose);
+        m_lastMessage = plainMessage(verbose);
+        if (attempt.timedOut)
+            m_lastMessage = QStringLiteral("sem resposta em 10 segundos");
+        m_lastFailure = conn ? classify(conn, attempt, m_settings.sslmode) : Failure::Other;
         PQfinish(conn);
         return false;
     }
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
     // The server's farewell to a terminated connection comes as a notice
     // while idle; the program says what matters in its own words.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
@@ -116,6 +223,11 @@ void PgConnection::connect()
             break;
         case Failure::Unreachable:
             why = QStringLiteral("o servidor não foi encontrado ou não está aceitando conexões");
+            break;
+        case Failure::NoDatabase:
+            why = m_settings.dbname.isEmpty()
+                ? QStringLiteral("o banco de dados indicado não existe no servidor")
+                : QStringLiteral("o banco de dados “%1” não existe no servidor").arg(m_settings.dbname);
             break;
         default:
             why = m_lastMessage;

@@ -135,6 +135,10 @@ void PgStorage::loadAll(const std::function<CostRecord &()> &newRecord)
 
 bool PgStorage::takeMissedChanges()
 {
+    if (m_compareAll) {
+        m_compareAll = false;
+        return true;
+    }
     if (!m_connection->connected() || m_heardGeneration == m_connection->generation())
         return false;
     m_heardGeneration = m_connection->generation();
@@ -237,7 +241,10 @@ QList<qint32> PgStorage::takeChangedIds()
     const int self = PQbackendPID(conn);
     while (PGnotify *n = PQnotifies(conn)) {
         // Our own writes come back too; the record set already has them.
-        if (n->be_pid != self) {
+        if (n->be_pid != self && qstrcmp(n->extra, "*") == 0) {
+            // A restore replaced every row.
+            m_compareAll = true;
+        } else if (n->be_pid != self) {
             bool ok = false;
             const qint32 id = QByteArray(n->extra).toInt(&ok);
             if (ok && !ids.contains(id))

@@ -24,4 +24,5 @@ private:
     StorageOutcome unreachable() const;
     PgConnection *m_connection;
     int m_heardGeneration = -1;   // the connection whose notices were heard
+    bool m_compareAll = false;    // another computer replaced every row
 };

@@ -8,6 +8,8 @@
 #include "store/pg/PgResult.h"
 #include "store/sqlite/SqliteStorage.h"
 
+#include <QScopeGuard>
+
 #include <libpq-fe.h>
 
 #include <vector>
@@ -81,6 +83,23 @@ QString sendLocalRecords(const QString &calcDbPath, PgConnection &server, const 
                                    "para um servidor sem registros; nada foi enviado.")
                         .arg(server.settings().describe(), count.text(0, 0)));
 
+    const QString inserted = PgRecords::insertAll(conn, records, progress);
+    if (!inserted.isEmpty())
+        return fail(inserted);
+    // New records on the server continue past every Id calc.db ever gave.
+    const QString past = PgRecords::continueIdsPast(conn, highest);
+    if (!past.isEmpty())
+        return fail(past);
+    PgResult commit(PQexec(conn, "COMMIT"));
+    if (!commit.ok())
+        return commit.message();
+    return QString();
+}
+
+namespace PgRecords {
+
+QString insertAll(PGconn *conn, const std::vector<CostRecord> &records, const std::function<bool(int, int)> &progress)
+{
     QString columns, marks;
     std::vector<Oid> types;
     for (int i = 0; i < FieldCount; ++i) {
@@ -94,9 +113,10 @@ QString sendLocalRecords(const QString &calcDbPath, PgConnection &server, const 
         }
     }
     const QByteArray insert = QStringLiteral("INSERT INTO \"calc\" (%1) VALUES (%2)").arg(columns, marks).toUtf8();
-    PgResult prepared(PQprepare(conn, "send_record", insert.constData(), FieldCount, types.data()));
+    PgResult prepared(PQprepare(conn, "insert_record", insert.constData(), FieldCount, types.data()));
     if (!prepared.ok())
-        return fail(prepared.message());
+        return prepared.message();
+    const auto forget = qScopeGuard([conn] { PQclear(PQexec(conn, "DEALLOCATE \"insert_record\"")); });
     const int total = int(records.size());
     for (int n = 0; n < total; ++n) {
         std::vector<QByteArray> texts(FieldCount);
@@ -106,22 +126,35 @@ QString sendLocalRecords(const QString &calcDbPath, PgConnection &server, const 
             texts[size_t(i)] = parameterText(records[size_t(n)], fieldAt(i), isNull);
             values[size_t(i)] = isNull ? nullptr : texts[size_t(i)].constData();
         }
-        PgResult row(PQexecPrepared(conn, "send_record", FieldCount, values.data(), nullptr, nullptr, 0));
+        PgResult row(PQexecPrepared(conn, "insert_record", FieldCount, values.data(), nullptr, nullptr, 0));
         if (!row.ok())
-            return fail(row.message());
+            return row.message();
         if (progress && (n % 100 == 0 || n + 1 == total) && !progress(n + 1, total))
-            return fail(QStringLiteral("Envio interrompido; nada foi enviado."));
+            return QStringLiteral("Envio interrompido; nada foi enviado.");
     }
-    // New records on the server continue past every Id calc.db ever gave.
+    return QString();
+}
+
+QString continueIdsPast(PGconn *conn, qint64 highest)
+{
     PgResult next(PQexec(conn, QStringLiteral("SELECT setval(pg_get_serial_sequence('\"calc\"', 'Id'), %1)")
                                    .arg(highest)
                                    .toUtf8()
                                    .constData()));
-    if (!next.ok())
-        return fail(next.message());
-    PgResult commit(PQexec(conn, "COMMIT"));
-    if (!commit.ok())
-        return commit.message();
-    PQclear(PQexec(conn, "DEALLOCATE \"send_record\""));
-    return QString();
+    return next.ok() ? QString() : next.message();
 }
+
+qint64 highestIdGiven(PGconn *conn)
+{
+    // The name comes back quoted, ready to be read from.
+    PgResult name(PQexec(conn, "SELECT pg_get_serial_sequence('\"calc\"', 'Id')"));
+    if (!name.ok() || name.rows() != 1 || name.isNull(0, 0))
+        return 0;
+    PgResult r(PQexec(conn, QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1")
+                                .arg(name.text(0, 0))
+                                .toUtf8()
+                                .constData()));
+    return r.ok() && r.rows() == 1 && !r.isNull(0, 0) ? r.text(0, 0).toLongLong() : 0;
+}
+
+} // namespace PgRecords

@@ -46,7 +46,10 @@ QString testServerConnection(const ServerSettings &settings, bool &ok, bool &nee
                 .arg(settings.describe());
         case PgConnection::Failure::Certificate:
             return QStringLiteral("O certificado do %1 não é confiável. Confira o certificado indicado "
-                                  "ou a opção de segurança.")
+                                  "ou a opção de segurança.\n\n%2")
+                .arg(settings.describe(), c.lastMessage());
+        case PgConnection::Failure::NoDatabase:
+            return QStringLiteral("O banco de dados indicado não existe no %1. Confira o campo “Banco”.")
                 .arg(settings.describe());
         case PgConnection::Failure::Unreachable:
             return QStringLiteral("O %1 não foi encontrado ou não está aceitando conexões. Confira o nome, "

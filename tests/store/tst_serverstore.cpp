@@ -14,9 +14,16 @@
 #include "tests/support/CutProxy.h"
 #include "tests/support/StoreFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 Q_DECLARE_METATYPE(Backend)
@@ -640,30 +647,93 @@ void TestServerStore::connectFailuresSayWhy_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("nothing listens") << QStringLiteral("port") << QStringLiteral("o servidor não foi encontrado");
-    QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("a senha está errada");
-    QTest::newRow("no such database") << QStringLiteral("dbname") << QStringLiteral("does not exist");
+    QTest::addColumn<QString>("language");   // of the program's environment
+    struct Case {
+        const char *name, *what, *reason;
+    } cases[] = {
+        {"nothing listens", "port", "o servidor não foi encontrado"},
+        {"no such socket folder", "socket", "o servidor não foi encontrado"},
+        {"wrong password", "password", "a senha está errada"},
+        {"no password", "nopassword", "a senha está errada ou não foi informada"},
+        {"no such database", "dbname", "o banco de dados “nao_existe” não existe no servidor"},
+        {"certificate not the server's", "certificate", "o certificado do servidor não é confiável"},
+        {"certificate file missing", "nocertificate", "o certificado do servidor não é confiável"},
+    };
+    // Brazilian Portuguese is the shop's; German because Debian's libpq has
+    // its own German words, so they are seen to play no part either.
+    for (const char *language : {"C", "pt_BR", "de"}) {
+        for (const Case &c : cases)
+            QTest::addRow("%s, %s", c.name, language)
+                << QString::fromLatin1(c.what) << QString::fromUtf8(c.reason) << QString::fromLatin1(language);
+    }
 }
 
+// Each refusal is told apart whatever language libpq, the system and the
+// server speak.
 void TestServerStore::connectFailuresSayWhy()
 {
     QFETCH(QString, what);
     QFETCH(QString, reason);
+    QFETCH(QString, language);
     SKIP_WITHOUT_SERVER();
+
+    const QByteArray oldLocale = setlocale(LC_ALL, nullptr);
+    const QByteArray oldLcAll = qgetenv("LC_ALL"), oldLanguage = qgetenv("LANGUAGE");
+    const auto restore = qScopeGuard([&] {
+        qputenv("LC_ALL", oldLcAll);
+        qputenv("LANGUAGE", oldLanguage);
+        setlocale(LC_ALL, oldLocale.constData());
+    });
+    if (language == QLatin1String("pt_BR")) {
+        qputenv("LC_ALL", "pt_BR.UTF-8");
+        qputenv("LANGUAGE", "pt_BR");
+        if (!setlocale(LC_ALL, ""))
+            QSKIP("the pt_BR.UTF-8 locale is not generated here (scripts/install-deps.sh does it)");
+    } else if (language == QLatin1String("de")) {
+        qputenv("LC_ALL", "C.UTF-8");
+        qputenv("LANGUAGE", "de");
+        QVERIFY(setlocale(LC_ALL, ""));
+    } else {
+        qputenv("LC_ALL", "C");
+        qunsetenv("LANGUAGE");
+        QVERIFY(setlocale(LC_ALL, ""));
+    }
+    // The system's words really are translated now.
+    const QString refused = QString::fromLocal8Bit(strerror(ECONNREFUSED));
+    QCOMPARE(refused == QLatin1String("Connection refused"), language == QLatin1String("C"));
 
     PgSettings settings = settingsFor(QStringLiteral("postgres"));
     settings.host = QStringLiteral("127.0.0.1");
     if (what == QLatin1String("port")) {
         settings.port = QStringLiteral("1");
+    } else if (what == QLatin1String("socket")) {
+        settings.host = QDir::temp().filePath(QStringLiteral("nao-existe-%1").arg(QCoreApplication::applicationPid()));
     } else if (what == QLatin1String("password")) {
         settings.user = QStringLiteral("pc_secret");
         settings.password = QStringLiteral("errada");
-    } else {
+    } else if (what == QLatin1String("nopassword")) {
+        settings.user = QStringLiteral("pc_secret");
+    } else if (what == QLatin1String("dbname")) {
         settings.dbname = QStringLiteral("nao_existe");
+    } else {
+        if (qEnvironmentVariableIsEmpty("PC_TEST_PG_CERT"))
+            QSKIP("the test server runs without TLS (no openssl)");
+        settings.sslmode = QStringLiteral("verify-full");
+        // The system's authorities never signed the test server's own
+        // certificate.
+        settings.sslrootcert = what == QLatin1String("certificate")
+            ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt")
+            : QDir::temp().filePath(QStringLiteral("nao-existe.crt"));
+        if (what == QLatin1String("certificate") && !QFile::exists(settings.sslrootcert))
+            QSKIP("no system certificate bundle here");
     }
     const QString message = connectMessage(settings);
-    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível conectar ao servidor 127.0.0.1: ")), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível conectar ao servidor ")), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
+    // The server's code and the source line it came from are for telling
+    // failures apart, not for the user.
+    static const QRegularExpression extras(QStringLiteral(":  [0-9A-Z]{5}: |\\w+\\.c:\\d+"));
+    QVERIFY2(!message.contains(extras), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

@@ -15,11 +15,14 @@
 #include "widgets/MessageBox.h"
 #include "ui/ufrmBancoDados.h"
 #include "ui/ufrmCalc.h"
+#include "ui/ufrmCopias.h"
+#include "store/DailyBackup.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -102,6 +105,7 @@ private slots:
     void costWindowWorksOnTheServer();
     void unreachableServerKeepsTheWindowShut();
     void sendButtonMovesThisComputersRecords();
+    void copiesOfTheServersRecords();
     void costWindowWarnsWithTheServersReasons_data();
     void costWindowWarnsWithTheServersReasons();
 
@@ -190,6 +194,8 @@ void TestFrmBancoDados::testConnectionSaysWhatHappened_data()
     QTest::newRow("empty database") << QStringLiteral("empty") << QStringLiteral("está vazio");
     QTest::newRow("not reached") << QStringLiteral("port") << QStringLiteral("não foi encontrado");
     QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("recusou a senha");
+    QTest::newRow("no such database") << QStringLiteral("dbname")
+                                      << QStringLiteral("O banco de dados indicado não existe no servidor 127.0.0.1");
     QTest::newRow("certificate verified") << QStringLiteral("verified") << QStringLiteral("com 1 registros");
     QTest::newRow("certificate not trusted") << QStringLiteral("certificate") << QStringLiteral("não é confiável");
     QTest::newRow("not ours") << QStringLiteral("foreign") << QStringLiteral("não é do Programa de Custos");
@@ -210,6 +216,8 @@ void TestFrmBancoDados::testConnectionSaysWhatHappened()
         s.exec(QStringLiteral("DROP TABLE calc"));
     } else if (situation == QLatin1String("port")) {
         child<QLineEdit>(&d, "edtPorta")->setText(QStringLiteral("1"));
+    } else if (situation == QLatin1String("dbname")) {
+        child<QLineEdit>(&d, "edtBanco")->setText(QStringLiteral("nao_existe"));
     } else if (situation == QLatin1String("password")) {
         child<QLineEdit>(&d, "edtUsuario")->setText(QStringLiteral("pc_secret"));
         ServerPassword::set(QStringLiteral("errada"));
@@ -286,6 +294,48 @@ void TestFrmBancoDados::costWindowWorksOnTheServer()
     QVERIFY(child<QPushButton>(&main, "btnBancoDados")->isEnabled());
     QCOMPARE(s.scalar(QStringLiteral("SELECT Referencia FROM calc")).toString(), QStringLiteral("gravada"));
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0)));
+}
+
+// In server mode the cost window's daily copy holds the server's records,
+// and the copies dialog restores a copy on the server after a question that
+// names it, keeping the server's records first.
+void TestFrmBancoDados::copiesOfTheServersRecords()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Na cópia'"));
+    const auto a = PgTestServer::address(s.dbname());
+    StoreChoice c;
+    c.server = true;
+    c.settings.host = QStringLiteral("127.0.0.1");
+    c.settings.port = a.port;
+    c.settings.dbname = s.dbname();
+    c.settings.user = a.user;
+    c.save();
+
+    TfrmPrincipal main;
+    main.show();
+    whenModal([](QWidget *modal) { modal->close(); });
+    QTest::mouseClick(child<QPushButton>(&main, "btnCalculo"), Qt::LeftButton);
+    const QString daily = dataFolder() + QStringLiteral("copias/") + Backup::dailyName(QDate::currentDate());
+    QVERIFY2(QFileInfo::exists(daily), qPrintable(m_boxes.value(0)));
+
+    s.exec(QStringLiteral("UPDATE calc SET Fornecedor = 'Depois da cópia'"));
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Outro'"));
+    TfrmCopias copias(dataFolder());
+    QCOMPARE(copias.copies().size(), 1);
+    const CopyInfo copy = copias.copies().first();
+    QCOMPARE(copy.records, 1);
+    QTest::mouseClick(child<QPushButton>(&copias, "btnRestaurar"), Qt::LeftButton);
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0), TfrmCopias::restoreOnServerQuestion(copy, QStringLiteral("servidor 127.0.0.1")));
+    QVERIFY2(m_boxes.at(1).contains(QStringLiteral("foi restaurada no servidor 127.0.0.1")), qPrintable(m_boxes.at(1)));
+    QCOMPARE(s.scalar(QStringLiteral("SELECT string_agg(Fornecedor, ',') FROM calc")).toString(),
+             QStringLiteral("Na cópia"));
+    // The server's records as they were, now listed too.
+    QCOMPARE(copias.copies().size(), 2);
+    QCOMPARE(copias.copies().first().kind, CopyInfo::Kind::BeforeRestore);
+    QCOMPARE(copias.copies().first().records, 2);
 }
 
 // A server that cannot be reached: one message naming it and the reason,
