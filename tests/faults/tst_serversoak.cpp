@@ -192,8 +192,10 @@ void TestServerSoak::fiveComputersThroughRestartsAndTerminations()
     for (Computer &c : computers) {
         c.process->waitForFinished(60000);
         readLines(c);
-        if (c.process->state() != QProcess::NotRunning)
-            c.process->kill(), c.process->waitForFinished();
+        if (c.process->state() != QProcess::NotRunning) {
+            c.process->kill();
+            c.process->waitForFinished();
+        }
     }
 
     // Combined, what the five believe landed is what the table holds.
