@@ -26,6 +26,9 @@ PKGS=(
   libxlsxwriter-dev python3-openpyxl
   # the shop's server: libpq to talk to it, a real PostgreSQL for the tests
   libpq-dev postgresql
+  # the peer pg_bench measures opening against: a QtSql QPSQL model (the
+  # benchmark alone links QtSql; the program does not)
+  libqt6sql6-psql
   # the test server's self-signed certificate
   openssl
   # pt_BR.UTF-8, for the tests that run libpq and the system in Portuguese

@@ -3,13 +3,16 @@
 #   pg-test-server.sh start DIR   initdb + pg_ctl start; writes DIR/env with
 #                                 the PC_TEST_PG_* settings the tests read
 #   pg-test-server.sh stop DIR    stops it and removes DIR
+#   pg-test-server.sh restart DIR fast|immediate
+#                                 pg_ctl restart in that mode (the soak's
+#                                 server restarts); DIR is PC_TEST_PG_DIR
 # PostgreSQL refuses to run as root, so under root it runs as `postgres`.
 # It listens on a Unix socket in DIR and on 127.0.0.1 at a free port, with
 # TLS (a self-signed certificate made here) for the TLS cases.
 set -euo pipefail
 cmd="${1:-}"
 dir="${2:-}"
-[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR | restart DIR fast|immediate" >&2; exit 2; }
 
 bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)"
 [ -x "$bin/initdb" ] || { echo "PostgreSQL not found under /usr/lib/postgresql" >&2; exit 1; }
@@ -55,10 +58,17 @@ export PC_TEST_PG_HOST=$dir/sock
 export PC_TEST_PG_PORT=$port
 export PC_TEST_PG_USER=pc_test
 export PC_TEST_PG_CERT=$( [ -n "$ssl" ] && echo "$dir/data/server.crt" )
+export PC_TEST_PG_DIR=$dir
 ENV
   chmod 644 "$dir/env"
   [ -n "$ssl" ] && chmod 644 "$dir/data/server.crt"
   echo "$dir/env"
+  ;;
+restart)
+  mode="${3:-fast}"
+  case "$mode" in fast|immediate) ;; *) echo "restart mode: fast or immediate" >&2; exit 2 ;; esac
+  # The options given at start are kept in postmaster.opts and used again.
+  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m "$mode" -w -t 60 restart >/dev/null
   ;;
 stop)
   [ -d "$dir" ] || exit 0
@@ -68,5 +78,5 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+  echo "usage: $0 start|stop DIR | restart DIR fast|immediate" >&2; exit 2 ;;
 esac

@@ -183,6 +183,7 @@ private:
     bool execute(StorageChange &change, WriteFailure &failure, std::unique_ptr<Doubt> &doubt,
                  qint32 *newId = nullptr);
     WriteFailure::Reason reasonForNoRow(const CostRecord &condition);
+    void dropCopiesOf(qint32 id, const Row *keep);
     void notifyCurrent();
     void notifyState();
     int rowIndexOfId(qint32 id) const;

@@ -48,7 +48,19 @@ void RecordSet::refreshRows(const QList<qint32> &ids)
 {
     if (!active() || !m_storage)
         return;
-    refreshFrom(ids, [this](qint32 id) { return m_storage->readRow(id); });
+    // Only a row the database says is not there leaves the list; one that
+    // cannot be read now (the connection broke) stays as it is, and the
+    // comparison after reconnecting brings it up to date.
+    std::unordered_map<qint32, std::optional<CostRecord>> read;
+    QList<qint32> known;
+    for (qint32 id : ids) {
+        std::optional<CostRecord> r = m_storage->readRow(id);
+        if (!r && m_storage->lastReadFailed())
+            continue;
+        read.emplace(id, std::move(r));
+        known.append(id);
+    }
+    refreshFrom(known, [&read](qint32 id) { return read[id]; });
 }
 
 void RecordSet::refreshAll()

@@ -85,6 +85,35 @@ bool RecordSet::resolveDoubt(const Doubt &doubt, WriteFailure &failure, bool &la
     return false;
 }
 
+// An insert in doubt that landed: a comparison with the table made
+// meanwhile took its row in as another computer's. That copy goes, the
+// cursor passing to `keep` (null when the record was deleted here).
+void RecordSet::dropCopiesOf(qint32 id, const Row *keep)
+{
+    bool dropped = false;
+    for (size_t i = 0; i < m_rows.size();) {
+        const Row &r = *m_rows[i];
+        if (&r == keep || !r.hasStored || r.values.id() != id || r.pending != PendingNone || r.doubt) {
+            ++i;
+            continue;
+        }
+        const int at = int(i);
+        const bool wasCurrent = at == m_cursor;
+        m_rows.erase(m_rows.begin() + at);
+        emit rowRemoved(at);
+        if (m_cursor > at || m_cursor >= recordCount())
+            --m_cursor;
+        if (wasCurrent && keep)
+            m_cursor = rowIndexOf(keep->uid);
+        if (m_cursor < 0 && !isEmpty())
+            m_cursor = 0;
+        m_bof = m_eof = isEmpty();
+        dropped = true;
+    }
+    if (dropped)
+        notifyCurrent();
+}
+
 bool RecordSet::applyRow(Row &row, WriteFailure &failure)
 {
     if (row.doubt) {
@@ -102,6 +131,7 @@ bool RecordSet::applyRow(Row &row, WriteFailure &failure)
                 row.values.setId(id);
                 row.hasStored = true;
                 row.assigned = 0;
+                dropCopiesOf(id, &row);
             }
             if (row.values == sent) {
                 row.stored.reset();
@@ -161,6 +191,7 @@ bool RecordSet::applyDelete(DeletedRow &row, WriteFailure &failure)
                 return true;
             row.stored = d->sent;
             row.stored.setId(id);
+            dropCopiesOf(id, nullptr);
             break;
         case WriteFailure::Change::Update:
             if (landed)

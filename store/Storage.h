@@ -68,6 +68,9 @@ public:
     // The row with this Id as the load reads it; nothing when there is no
     // such row or it cannot be read now.
     virtual std::optional<CostRecord> readRow(qint32 id) = 0;
+    // Whether the last readRow() gave nothing because it could not read
+    // (the connection broke), rather than because there is no such row.
+    virtual bool lastReadFailed() const { return false; }
     // Whether the attempt with this id took effect; for an insert, `rowId`
     // is the Id it got. Unknown while the database cannot be asked.
     enum class Landed { Unknown, No, Yes };

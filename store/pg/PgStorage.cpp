@@ -193,6 +193,7 @@ StorageOutcome PgStorage::execute(const StorageChange &change)
 
 std::optional<CostRecord> PgStorage::readRow(qint32 id)
 {
+    m_readFailed = true;
     PGconn *conn = m_connection->handle();
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return std::nullopt;
@@ -201,7 +202,10 @@ std::optional<CostRecord> PgStorage::readRow(qint32 id)
     const Oid types[] = {Int4Oid};
     PgResult res(PQexecParams(conn, (QByteArray(SelectColumns) + " WHERE \"Id\" = $1").constData(), 1, types, values,
                               nullptr, nullptr, 0));
-    if (!res.ok() || res.rows() != 1)
+    if (!res.ok())
+        return std::nullopt;
+    m_readFailed = false;
+    if (res.rows() != 1)
         return std::nullopt;
     CostRecord found;
     readResultRow(res.get(), 0, found);

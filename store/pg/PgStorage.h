@@ -14,6 +14,7 @@ public:
     std::optional<StorageOutcome> prepareWrites() override;
     StorageOutcome execute(const StorageChange &change) override;
     std::optional<CostRecord> readRow(qint32 id) override;
+    bool lastReadFailed() const override { return m_readFailed; }
     Landed landed(const QByteArray &changeId, qint32 &rowId) override;
     QString lastChangedBy(qint32 id) override;
     int changeSocket() const override;
@@ -25,4 +26,5 @@ private:
     PgConnection *m_connection;
     int m_heardGeneration = -1;   // the connection whose notices were heard
     bool m_compareAll = false;    // another computer replaced every row
+    bool m_readFailed = false;
 };

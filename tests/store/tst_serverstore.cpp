@@ -86,6 +86,9 @@ private slots:
     void changesMissedWhileAwayAppearAfterReconnect();
     void lostReplyAfterCommitLandsOnce_data();
     void lostReplyAfterCommitLandsOnce();
+    void lostInsertTakenInMeanwhileIsShownOnce_data();
+    void lostInsertTakenInMeanwhileIsShownOnce();
+    void rowThatCannotBeReadNowStays();
     void sendingThisComputersRecordsKeepsTheirIds();
     void sendingRefusesAServerWithRecords();
     void connectFailuresSayWhy_data();
@@ -582,6 +585,101 @@ void TestServerStore::lostReplyAfterCommitLandsOnce()
         QCOMPARE(s.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = '%1'").arg(supplier)).toDouble(),
                  1.5);
     }
+}
+
+void TestServerStore::lostInsertTakenInMeanwhileIsShownOnce_data()
+{
+    QTest::addColumn<bool>("thenDeleted");
+    QTest::newRow("sent again") << false;
+    QTest::newRow("deleted") << true;
+}
+
+// A new record's reply is lost after the commit, and before it is sent
+// again a notice makes the record set reconnect and compare the whole
+// table, which takes the row in as another computer's. Once the attempt is
+// known to have landed, the record is shown once, and a deletion leaves
+// nothing behind.
+void TestServerStore::lostInsertTakenInMeanwhileIsShownOnce()
+{
+    QFETCH(bool, thenDeleted);
+    SKIP_WITHOUT_SERVER();
+
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
+    CutProxy proxy(quint16(PgTestServer::address(QString()).port.toUInt()));
+    PgSettings settings = settingsFor(s.dbname());
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(proxy.port());
+    PgConnection connection;
+    connection.setSettings(settings);
+    connection.connect();
+    PgStorage storage(&connection);
+    RecordSet rs;
+    rs.setStorage(&storage);
+    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+    rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+    rs.open();
+
+    proxy.cutNextReply();
+    rs.insert();
+    rs.setString(Field::Fornecedor, QStringLiteral("Nova"));
+    rs.post();
+    QVERIFY(proxy.cutDone());
+    QCOMPARE(rs.pendingCount(), 1);
+    ChangeWatcher watcher(&rs, &storage);
+    watcher.poll();
+
+    if (thenDeleted)
+        rs.deleteRecord();
+    else
+        QCOMPARE(rs.applyUpdates(-1), 0);
+    QCOMPARE(rs.pendingCount(), 0);
+    QCOMPARE(s.rowCount(), thenDeleted ? 1 : 2);
+    QCOMPARE(rs.recordCount(), s.rowCount());
+    QStringList shown;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        shown << QString::number(rs.recordAt(i).id());
+    shown.sort();
+    QCOMPARE(shown.join(QLatin1Char(',')),
+             s.scalar(QStringLiteral("SELECT string_agg(Id::text, ',' ORDER BY Id::text) FROM calc")).toString());
+    if (!thenDeleted)
+        QCOMPARE(rs.asString(Field::Fornecedor), QStringLiteral("Nova"));
+}
+
+// Another computer's change is heard of, and the connection breaks while
+// its row is read: that row is not taken for deleted. It stays, and shows
+// the change once the record set has connected again.
+void TestServerStore::rowThatCannotBeReadNowStays()
+{
+    SKIP_WITHOUT_SERVER();
+    StoreFixture s(Backend::Postgres);
+    s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
+    CutProxy proxy(quint16(PgTestServer::address(QString()).port.toUInt()));
+    PgSettings settings = settingsFor(s.dbname());
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(proxy.port());
+    PgConnection connection;
+    connection.setSettings(settings);
+    connection.connect();
+    PgStorage storage(&connection);
+    RecordSet rs;
+    rs.setStorage(&storage);
+    rs.open();
+
+    s.exec(QStringLiteral("UPDATE calc SET PesoPeca = 7.5"));
+    QTest::qWait(300);   // the notice has come through
+    const QList<qint32> ids = storage.takeChangedIds();
+    QCOMPARE(ids.size(), 1);
+    proxy.cutNextReply();
+    rs.refreshRows(ids);
+    QVERIFY(proxy.cutDone());
+    QCOMPARE(rs.recordCount(), 1);
+    QCOMPARE(rs.asString(Field::Fornecedor), QStringLiteral("Loja"));
+
+    ChangeWatcher watcher(&rs, &storage);
+    watcher.poll();
+    QTRY_COMPARE_WITH_TIMEOUT(rs.asFloat(Field::PesoPeca), 7.5, 3000);
+    QCOMPARE(rs.recordCount(), 1);
 }
 
 // calc.db's records go to the empty server table as the program reads
