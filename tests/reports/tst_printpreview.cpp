@@ -70,6 +70,24 @@ int pdfPages(const QString &file)
     return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![s\\w])"))));
 }
 
+// The search as it was first written: every page produced, its items looked
+// at in order from just after the last hit, once round the pages and back.
+std::pair<int, int> findByProducingPages(PageProducer &producer, const QString &text, int startPage, int startItem)
+{
+    const int pages = producer.pageCount();
+    for (int k = 0; k <= pages; ++k) {
+        const int number = (startPage - 1 + k) % pages + 1;
+        const PageModel page = producer.producePage(number);
+        const qsizetype from = k == 0 ? startItem + 1 : 0;
+        const qsizetype to = k == pages ? startItem + 1 : page.items.size();
+        for (qsizetype i = from; i < to && i < page.items.size(); ++i) {
+            if (page.items.at(i).text.contains(text, Qt::CaseInsensitive))
+                return {number, int(i)};
+        }
+    }
+    return {0, -1};
+}
+
 QString shotsDir()
 {
     QDir().mkpath(QStringLiteral(REPORTS_SHOTS_DIR));
@@ -88,6 +106,8 @@ private slots:
     void navigation();
     void zoomModes();
     void searchFindsSupplierOnPage3();
+    void searchFindsWhatProducingEveryPageFinds_data();
+    void searchFindsWhatProducingEveryPageFinds();
     void findTextStartsFreshEachTime();
     void statusLineShowsTheSearchAsTyped_data();
     void statusLineShowsTheSearchAsTyped();
@@ -96,6 +116,7 @@ private slots:
     void printsChosenPagesInOrientation_data();
     void printsChosenPagesInOrientation();
     void printingCanBeCancelled();
+    void printButtonOpensPrintDialog_data();
     void printButtonOpensPrintDialog();
     void printReportIsModalAndRestoresCurrent();
     void screenshots_data();
@@ -253,6 +274,78 @@ void TestPrintPreview::searchFindsSupplierOnPage3()
     QCOMPARE(p.f.records.recNo(), 0);
 }
 
+void TestPrintPreview::searchFindsWhatProducingEveryPageFinds_data()
+{
+    QTest::addColumn<bool>("salePrices");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("standOn");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("pages");   // page of each hit in turn, 0 for none
+
+    const QString zeta = QStringLiteral("UPDATE calc SET Fornecedor = 'Ourivesaria Zeta' WHERE Referencia IN (%1)");
+    // 34 rows a page in the full cost listing, 51 in the sale price listing.
+    QTest::newRow("hit on page 1") << false << QString() << 1 << QStringLiteral("REF-0003") << QList<int>{1, 1};
+    QTest::newRow("late page, other case") << false << zeta.arg(QStringLiteral("'REF-0170'")) << 1
+                                           << QStringLiteral("ZETA") << QList<int>{5, 5};
+    QTest::newRow("behind the page shown") << false << zeta.arg(QStringLiteral("'REF-0040'")) << 4
+                                           << QStringLiteral("zeta") << QList<int>{2, 2};
+    QTest::newRow("next hit across pages")
+        << false << zeta.arg(QStringLiteral("'REF-0002', 'REF-0003', 'REF-0080', 'REF-0169'")) << 1
+        << QStringLiteral("Zeta") << QList<int>{1, 1, 3, 5, 1};
+    QTest::newRow("last row of a page") << false << zeta.arg(QStringLiteral("'REF-0068'")) << 1
+                                        << QStringLiteral("zeta") << QList<int>{2};
+    QTest::newRow("first row of a page") << false << zeta.arg(QStringLiteral("'REF-0069'")) << 1
+                                         << QStringLiteral("zeta") << QList<int>{3};
+    QTest::newRow("header text, every page") << false << QString() << 1 << QStringLiteral("ouro")
+                                             << QList<int>{1, 1, 1, 2, 2, 2, 3};
+    QTest::newRow("header and rows") << false << QString() << 5 << QStringLiteral("fornecedor")
+                                     << QList<int>{5, 5, 5};
+    QTest::newRow("a figure") << false << QString() << 2 << QStringLiteral("r$ 850,") << QList<int>{3};
+    QTest::newRow("a date") << false << QString() << 1 << QStringLiteral("02/08/2013") << QList<int>{5, 5};
+    QTest::newRow("no hit") << false << QString() << 3 << QStringLiteral("Nada disso") << QList<int>{0, 0};
+    QTest::newRow("sale prices, 51 rows") << true << zeta.arg(QStringLiteral("'REF-0051', 'REF-0052', 'REF-0160'"))
+                                          << 1 << QStringLiteral("zeta") << QList<int>{1, 2, 4, 1};
+    QTest::newRow("sale prices, no hit") << true << QString() << 2 << QStringLiteral("xyz") << QList<int>{0};
+}
+
+void TestPrintPreview::searchFindsWhatProducingEveryPageFinds()
+{
+    QFETCH(bool, salePrices);
+    QFETCH(QString, sql);
+    QFETCH(int, standOn);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, pages);
+    PreviewFixture p(170, salePrices ? makePpReport3() : makePpReport1(), sql);
+    PageProducer reference(p.producer->definition(), p.f.pipeline);
+    reference.start();
+    p.f.records.moveTo(6);
+    p.preview->goToPage(standOn);
+    p.child<QLineEdit>("edtFindText")->setText(text);
+
+    int startPage = standOn;
+    int startItem = -1;
+    for (int hit : pages) {
+        const int produced = p.producer->productionCount();
+        const std::pair<int, int> expected = findByProducingPages(reference, text, startPage, startItem);
+        QCOMPARE(p.preview->findNext(), expected.first != 0);
+        QCOMPARE(p.preview->foundPage(), expected.first);
+        QCOMPARE(p.preview->foundItem(), expected.second);
+        QCOMPARE(p.preview->foundPage(), hit);
+        // At most the page with the hit is produced, besides the one shown.
+        QVERIFY(p.producer->productionCount() - produced <= 2);
+        if (hit) {
+            QCOMPARE(p.preview->currentPage(), hit);
+            const PlacedItem &item = p.child<PreviewPageView>("pgvPage")->page()->items.at(p.preview->foundItem());
+            QVERIFY(item.text.contains(text, Qt::CaseInsensitive));
+            startPage = expected.first;
+            startItem = expected.second;
+        } else {
+            QCOMPARE(p.preview->currentPage(), standOn);
+        }
+        QCOMPARE(p.f.records.recNo(), 6);
+    }
+}
+
 void TestPrintPreview::findTextStartsFreshEachTime()
 {
     ListingFixture f;
@@ -390,8 +483,17 @@ void TestPrintPreview::printingCanBeCancelled()
     QCOMPARE(p.f.records.recNo(), 0);
 }
 
+void TestPrintPreview::printButtonOpensPrintDialog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << QStringLiteral("button");
+    QTest::newRow("Ctrl+P on the page") << QStringLiteral("keys");
+    QTest::newRow("Ctrl+P in the search box") << QStringLiteral("find box");
+}
+
 void TestPrintPreview::printButtonOpensPrintDialog()
 {
+    QFETCH(QString, how);
 #ifdef Q_OS_WIN
     QSKIP("Windows' print dialog is the system's own, not a Qt window a test can drive");
 #endif
@@ -407,7 +509,14 @@ void TestPrintPreview::printButtonOpensPrintDialog()
             && dialog->maxPage() == 2;
         dialog->reject();
     });
-    QTest::mouseClick(p.child<QToolButton>("btnPrint"), Qt::LeftButton);
+    if (how == QLatin1String("button")) {
+        QTest::mouseClick(p.child<QToolButton>("btnPrint"), Qt::LeftButton);
+    } else {
+        QWidget *target = how == QLatin1String("keys") ? static_cast<QWidget *>(p.child<PreviewPageView>("pgvPage"))
+                                                      : p.child<QLineEdit>("edtFindText");
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
+    }
     QVERIFY(seen);
     QVERIFY(p.preview->isVisible());
 }
