@@ -214,7 +214,8 @@ bool PageProducer::walkRecords(const std::function<bool(const CostRecord &)> &vi
     return true;
 }
 
-bool PageProducer::shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs)
+bool PageProducer::shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs,
+                         bool figures)
 {
     // The same texts placeBand() gives the page's items.
     switch (p.element->kind) {
@@ -223,10 +224,23 @@ bool PageProducer::shows(const Placed &p, const CostRecord *record, const QStrin
     case ReportElement::Kind::StaticText:
         return p.element->caption.contains(needle, Qt::CaseInsensitive);
     case ReportElement::Kind::DataText:
-        return record && p.rendering.render(*record, fs).contains(needle, Qt::CaseInsensitive);
+        if (!record)
+            return false;
+        switch (p.rendering.kind) {
+        case ValueRendering::Kind::Money:
+        case ValueRendering::Kind::Decimal:
+        case ValueRendering::Kind::General:
+            if (!figures)
+                return false;
+            break;
+        default:
+            break;
+        }
+        return p.rendering.render(*record, fs).contains(needle, Qt::CaseInsensitive);
     }
     return false;
 }
+
 
 bool PageProducer::headerShows(const QString &needle) const
 {
@@ -249,6 +263,7 @@ int PageProducer::findInRows(const QString &needle, int from, int to)
     if (from >= to)
         return -1;
     CursorRestore restore(m_pipeline, m_pipeline.bookmark(), m_pipeline.recNo());
+    const bool figures = Format::figureCouldHold(needle, m_fs);
     CostRecord adjusted;
     m_pipeline.moveTo(from);
     for (int index = from; index < to && !m_pipeline.eof(); ++index, m_pipeline.next()) {
@@ -259,7 +274,7 @@ int PageProducer::findInRows(const QString &needle, int from, int to)
             record = &adjusted;
         }
         for (const Placed &p : m_detail.elements) {
-            if (shows(p, record, needle, m_fs))
+            if (shows(p, record, needle, m_fs, figures))
                 return index;
         }
     }

@@ -83,7 +83,10 @@ private:
     quint8 fontIndex(const FontSpec &font);
     bool rowFits(int top, int rowsOnPage) const;
     void placeBand(PageModel &page, const Band &band, int top, const CostRecord *record) const;
-    static bool shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs);
+    // figures: whether a number's text could hold the needle at all; when
+    // not, numbers are not rendered to look.
+    static bool shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs,
+                      bool figures = true);
 
     ReportDefinition m_def;
     ReportPipeline &m_pipeline;
