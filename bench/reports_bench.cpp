@@ -301,12 +301,15 @@ void BM_ViewAllPagesMemory(benchmark::State &state)
 BENCHMARK(BM_ViewAllPagesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The preview's "Localizar" from page 1 at 100,000 records: 0 a text on no
-// page, 1 the last record's reference (a hit on a late page). The preview is
+// page, 1 the last record's reference (a hit on a late page), 2 digits on no
+// page, which every number must be written out to rule out. The preview is
 // built outside the timing.
 QString findText(Data &d, int which)
 {
     if (which == 0)
         return QStringLiteral("Nada disso");
+    if (which == 2)
+        return QStringLiteral("9999999");
     d.records.last();
     const QString ref = d.records.current().text(Field::Referencia);
     d.records.first();
@@ -334,7 +337,7 @@ void BM_PreviewFind(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PreviewFind)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_PreviewFind)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The same searches the way the preview first did them: every page produced
 // and its items looked at, until the hit.
@@ -359,7 +362,7 @@ void BM_FindByProducingPages(benchmark::State &state)
         state.counters["page"] = hitPage;
     }
 }
-BENCHMARK(BM_FindByProducingPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FindByProducingPages)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 

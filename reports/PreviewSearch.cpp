@@ -6,10 +6,16 @@
 #include "reports/PreviewPageView.h"
 #include "reports/ReportPipeline.h"
 
+#include "widgets/CaptionWidth.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QScrollArea>
+
+#include <optional>
 
 namespace {
 
@@ -48,13 +54,52 @@ PrintPreview::Hit PrintPreview::findFrom(const QString &text, int startPage, int
         // pages after the start page, then of those before it.
         const int perPage = m_producer->rowsPerPage();
         const int records = m_producer->pipeline().recordCount();
+        // A text every number must be written out to rule out takes a while
+        // over many records: the rows are looked at in steps, and after a
+        // moment a progress dialog shows and lets the user stop.
+        constexpr int Step = 4096;
+        std::optional<QProgressDialog> progress;
+        QElapsedTimer clock;
+        clock.start();
+        int looked = 0;
+        const auto findStepwise = [&](int from, int to) -> std::optional<int> {
+            while (from < to) {
+                const int end = std::min(to, from + Step);
+                if (const int record = m_producer->findInRows(text, from, end); record >= 0)
+                    return record;
+                looked += end - from;
+                from = end;
+                if (!progress && clock.elapsed() > 150 && from < to) {
+                    progress.emplace(this);
+                    progress->setObjectName(QStringLiteral("dlgFindProgress"));
+                    progress->setWindowTitle(QStringLiteral("Localizar"));
+                    progress->setLabelText(QStringLiteral("Procurando \"%1\"…").arg(text));
+                    progress->setCancelButtonText(QStringLiteral("Cancelar"));
+                    CaptionWidth::keepWhole(*progress);
+                    progress->setWindowModality(Qt::ApplicationModal);
+                    progress->setRange(0, records);
+                    progress->setMinimumDuration(0);
+                    progress->setAutoClose(false);
+                    progress->setAutoReset(false);
+                }
+                if (progress) {
+                    progress->setValue(std::min(looked, records));
+                    if (progress->wasCanceled())
+                        return std::nullopt;
+                }
+            }
+            return -1;
+        };
         const struct {
             int from, to;
         } ranges[] = {{startPage * perPage, records}, {0, (startPage - 1) * perPage}};
         for (const auto &range : ranges) {
             int from = range.from;
             while (from < range.to) {
-                const int record = m_producer->findInRows(text, from, range.to);
+                const std::optional<int> found = findStepwise(from, range.to);
+                if (!found)
+                    return {0, -1, true};
+                const int record = *found;
                 if (record < 0)
                     break;
                 const int number = m_producer->pageOfRecord(record);
@@ -96,6 +141,12 @@ bool PrintPreview::findNext()
 
     m_foundPage = hit.page;
     m_foundItem = hit.item;
+    if (hit.stopped) {
+        m_lastFind.clear();
+        m_status->setText(QStringLiteral("Busca interrompida."));
+        showPage();
+        return false;
+    }
     if (hit.page == 0) {
         // The status line is rich text (its "Abrir pasta" link); what was
         // typed is shown as typed.

@@ -100,6 +100,7 @@ private:
     struct Hit {
         int page = 0;   // 0: none
         int item = -1;
+        bool stopped = false;   // the user stopped the search
     };
     Hit findFrom(const QString &text, int startPage, int startItem);
     void buildToolbar(const PreviewSettings &settings, bool quotable);
