@@ -57,19 +57,18 @@ PrintPreview::Hit PrintPreview::findFrom(const QString &text, int startPage, int
         // A text every number must be written out to rule out takes a while
         // over many records: the rows are looked at in steps, and after a
         // moment a progress dialog shows and lets the user stop.
-        constexpr int Step = 4096;
         std::optional<QProgressDialog> progress;
         QElapsedTimer clock;
         clock.start();
         int looked = 0;
         const auto findStepwise = [&](int from, int to) -> std::optional<int> {
             while (from < to) {
-                const int end = std::min(to, from + Step);
+                const int end = std::min(to, from + m_searchStep);
                 if (const int record = m_producer->findInRows(text, from, end); record >= 0)
                     return record;
                 looked += end - from;
                 from = end;
-                if (!progress && clock.elapsed() > 150 && from < to) {
+                if (!progress && clock.elapsed() >= m_searchPatience && from < to) {
                     progress.emplace(this);
                     progress->setObjectName(QStringLiteral("dlgFindProgress"));
                     progress->setWindowTitle(QStringLiteral("Localizar"));

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,13 @@ public:
     bool findNext();
     int foundPage() const { return m_foundPage; }
     int foundItem() const { return m_foundItem; }
+    // Records looked at in one step of a long search, and how long it runs
+    // before its progress dialog shows.
+    void setSearchSteps(int records, int msBeforeProgress)
+    {
+        m_searchStep = std::max(records, 1);
+        m_searchPatience = msBeforeProgress;
+    }
 
     // Opens the print dialog and prints what is chosen there.
     void print();
@@ -146,6 +154,8 @@ private:
     QString m_lastFind;
     int m_foundPage = 0;
     int m_foundItem = -1;
+    int m_searchStep = 4096;
+    int m_searchPatience = 150;
 
     QToolBar *m_toolbar = nullptr;
     QSpinBox *m_pageNo = nullptr;

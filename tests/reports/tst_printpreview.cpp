@@ -108,6 +108,8 @@ private slots:
     void searchFindsSupplierOnPage3();
     void searchFindsWhatProducingEveryPageFinds_data();
     void searchFindsWhatProducingEveryPageFinds();
+    void longSearchShowsProgress_data();
+    void longSearchShowsProgress();
     void findTextStartsFreshEachTime();
     void statusLineShowsTheSearchAsTyped_data();
     void statusLineShowsTheSearchAsTyped();
@@ -344,6 +346,43 @@ void TestPrintPreview::searchFindsWhatProducingEveryPageFinds()
         }
         QCOMPARE(p.f.records.recNo(), 6);
     }
+}
+
+void TestPrintPreview::longSearchShowsProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("page");
+    QTest::newRow("goes on to the hit") << false << 5;
+    QTest::newRow("stopped by the user") << true << 0;
+}
+
+void TestPrintPreview::longSearchShowsProgress()
+{
+    QFETCH(bool, cancel);
+    QFETCH(int, page);
+    PreviewFixture p(170, makePpReport1(),
+                     QStringLiteral("UPDATE calc SET Fornecedor = 'Ourivesaria Zeta' WHERE Referencia = 'REF-0150'"));
+    QVERIFY(p.show());
+    p.f.records.moveTo(6);
+    p.child<QLineEdit>("edtFindText")->setText(QStringLiteral("zeta"));
+    bool shown = false;
+    whenShown<QProgressDialog>([&](QProgressDialog *dialog) {
+        shown = dialog->objectName() == QLatin1String("dlgFindProgress")
+            && dialog->labelText().contains(QStringLiteral("zeta"));
+        if (cancel)
+            dialog->cancel();
+    });
+    // Each step lets events through, so the dialog can be answered.
+    p.preview->setSearchSteps(1, 0);
+    QCOMPARE(p.preview->findNext(), page != 0);
+    QCOMPARE(p.preview->foundPage(), page);
+    QCOMPARE(p.preview->currentPage(), page ? page : 1);
+    QCOMPARE(p.f.records.recNo(), 6);
+    if (cancel) {
+        QVERIFY(shown);
+        QCOMPARE(p.child<QLabel>("lblStatus")->text(), QStringLiteral("Busca interrompida."));
+    }
+    QTRY_VERIFY(!p.preview->findChild<QProgressDialog *>(QStringLiteral("dlgFindProgress")));
 }
 
 void TestPrintPreview::findTextStartsFreshEachTime()
