@@ -1,5 +1,6 @@
 // The listings over 100,000 records: the preview's first page, every page
-// for printing, and what looking through all pages costs in memory.
+// for printing, what looking through all pages costs in memory, and the
+// preview's search.
 #include "bench/BenchData.h"
 #include "reports/ListingExport.h"
 #include "reports/PagePainter.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QFileInfo>
@@ -298,6 +300,70 @@ void BM_ViewAllPagesMemory(benchmark::State &state)
 }
 BENCHMARK(BM_ViewAllPagesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The preview's "Localizar" from page 1 at 100,000 records: 0 a text on no
+// page, 1 the last record's reference (a hit on a late page), 2 digits on no
+// page, which every number must be written out to rule out. The preview is
+// built outside the timing.
+QString findText(Data &d, int which)
+{
+    if (which == 0)
+        return QStringLiteral("Nada disso");
+    if (which == 2)
+        return QStringLiteral("9999999");
+    d.records.last();
+    const QString ref = d.records.current().text(Field::Referencia);
+    d.records.first();
+    return ref;
+}
+
+void BM_PreviewFind(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    const QString text = findText(d, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto producer = std::make_unique<PageProducer>(def, d.pipeline);
+        producer->start();
+        auto preview = std::make_unique<PrintPreview>(*producer);
+        preview->findChild<QLineEdit *>(QStringLiteral("edtFindText"))->setText(text);
+        state.ResumeTiming();
+        const bool found = preview->findNext();
+        state.PauseTiming();
+        state.counters["page"] = found ? preview->foundPage() : 0;
+        state.counters["produced"] = producer->productionCount();
+        preview.reset();
+        producer.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewFind)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The same searches the way the preview first did them: every page produced
+// and its items looked at, until the hit.
+void BM_FindByProducingPages(benchmark::State &state)
+{
+    Data &d = data();
+    const ReportDefinition def = makePpReport1();
+    const QString text = findText(d, int(state.range(0)));
+    for (auto _ : state) {
+        PageProducer producer(def, d.pipeline);
+        producer.start();
+        int hitPage = 0;
+        for (int number = 1; number <= producer.pageCount() && hitPage == 0; ++number) {
+            const std::shared_ptr<const PageModel> page = producer.page(number);
+            for (const PlacedItem &item : page->items) {
+                if (item.text.contains(text, Qt::CaseInsensitive)) {
+                    hitPage = number;
+                    break;
+                }
+            }
+        }
+        state.counters["page"] = hitPage;
+    }
+}
+BENCHMARK(BM_FindByProducingPages)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -314,3 +380,4 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+

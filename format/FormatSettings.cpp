@@ -345,6 +345,24 @@ QString money(double value, const FormatSettings &fs, int decimals)
                   kNegative[unsigned(fs.negCurrFormat) < kNegative.size() ? fs.negCurrFormat : 1]);
 }
 
+bool figureCouldHold(QStringView needle, const FormatSettings &fs)
+{
+    // The texts of nonFinite(), else a finite amount: the digits, the
+    // separators, the currency, what the layout tables add and the exponent
+    // of general(). A case-blind search compares characters case folded.
+    for (const QString &text : {nonFinite(std::nan("")), nonFinite(-HUGE_VAL)}) {
+        if (text.contains(needle, Qt::CaseInsensitive))
+            return true;
+    }
+    QString chars = QStringLiteral("0123456789()- E+");
+    chars += fs.decimalSeparator;
+    if (!fs.thousandSeparator.isNull())
+        chars += fs.thousandSeparator;
+    chars += fs.currencyString;
+    chars = chars.toCaseFolded();
+    return std::all_of(needle.begin(), needle.end(), [&chars](QChar c) { return chars.contains(c.toCaseFolded()); });
+}
+
 QString decimal(double value, const FormatSettings &fs)
 {
     return amount(value, fs, 2, "1", "-1");

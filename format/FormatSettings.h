@@ -43,6 +43,11 @@ namespace Format {
 // grouping, `decimals` decimals (the locale's currency decimals when < 0).
 QString money(double value, const FormatSettings &fs, int decimals = -1);
 
+// Whether a text written by money(), decimal() or general() under these
+// settings could hold `needle`, case aside, whatever the value: false means
+// none of them ever does, so a search need not write them to look.
+bool figureCouldHold(QStringView needle, const FormatSettings &fs);
+
 // The pattern ",0.00;-,0.00": grouping, exactly two decimals, "-" before
 // negative amounts.
 QString decimal(double value, const FormatSettings &fs);

@@ -214,6 +214,73 @@ bool PageProducer::walkRecords(const std::function<bool(const CostRecord &)> &vi
     return true;
 }
 
+bool PageProducer::shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs,
+                         bool figures)
+{
+    // The same texts placeBand() gives the page's items.
+    switch (p.element->kind) {
+    case ReportElement::Kind::Rule:
+        return false;
+    case ReportElement::Kind::StaticText:
+        return p.element->caption.contains(needle, Qt::CaseInsensitive);
+    case ReportElement::Kind::DataText:
+        if (!record)
+            return false;
+        switch (p.rendering.kind) {
+        case ValueRendering::Kind::Money:
+        case ValueRendering::Kind::Decimal:
+        case ValueRendering::Kind::General:
+            if (!figures)
+                return false;
+            break;
+        default:
+            break;
+        }
+        return p.rendering.render(*record, fs).contains(needle, Qt::CaseInsensitive);
+    }
+    return false;
+}
+
+
+bool PageProducer::headerShows(const QString &needle) const
+{
+    if (!m_header.band)
+        return false;
+    return std::any_of(m_header.elements.begin(), m_header.elements.end(),
+                       [&](const Placed &p) { return shows(p, nullptr, needle, m_fs); });
+}
+
+int PageProducer::findInRows(const QString &needle, int from, int to)
+{
+    if (!m_detail.band || needle.isEmpty())
+        return -1;
+    QuietControls quiet(m_pipeline);
+    m_pipeline.open();
+    m_pipeline.leaveEditing();
+    to = std::min(to, m_pipeline.recordCount());
+    if (from < 0)
+        from = 0;
+    if (from >= to)
+        return -1;
+    CursorRestore restore(m_pipeline, m_pipeline.bookmark(), m_pipeline.recNo());
+    const bool figures = Format::figureCouldHold(needle, m_fs);
+    CostRecord adjusted;
+    m_pipeline.moveTo(from);
+    for (int index = from; index < to && !m_pipeline.eof(); ++index, m_pipeline.next()) {
+        const CostRecord *record = &m_pipeline.current();
+        if (m_adjust) {
+            adjusted = *record;
+            m_adjust(adjusted);
+            record = &adjusted;
+        }
+        for (const Placed &p : m_detail.elements) {
+            if (shows(p, record, needle, m_fs, figures))
+                return index;
+        }
+    }
+    return -1;
+}
+
 void PageProducer::placeBand(PageModel &page, const Band &band, int top, const CostRecord *record) const
 {
     const int left = m_def.page.marginLeft;

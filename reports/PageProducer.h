@@ -38,6 +38,15 @@ public:
     // through.
     bool walkRecords(const std::function<bool(const CostRecord &)> &visit);
 
+    // The first record in [from, to) of the listing's order whose row shows a
+    // text containing `needle`, case aside, rendered as its page would show
+    // it; -1 when none. Looks at the records, never produces a page.
+    int findInRows(const QString &needle, int from, int to);
+    // Whether the page header shows a text containing `needle`, case aside.
+    bool headerShows(const QString &needle) const;
+    // The page a record's row lands on. Rows have a fixed height.
+    int pageOfRecord(int index) const { return index / m_rowsPerPage + 1; }
+
     // Produces page 1, which leaves any editing state of the record set and
     // fixes the number of pages. Record-set failures pass through.
     void start();
@@ -74,6 +83,10 @@ private:
     quint8 fontIndex(const FontSpec &font);
     bool rowFits(int top, int rowsOnPage) const;
     void placeBand(PageModel &page, const Band &band, int top, const CostRecord *record) const;
+    // figures: whether a number's text could hold the needle at all; when
+    // not, numbers are not rendered to look.
+    static bool shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs,
+                      bool figures = true);
 
     ReportDefinition m_def;
     ReportPipeline &m_pipeline;

@@ -1,25 +1,16 @@
 #include "reports/PrintPreview.h"
 
-#include "reports/ListingExport.h"
 #include "reports/PagePrinting.h"
 #include "reports/PageProducer.h"
 #include "reports/PreviewPageView.h"
 #include "reports/QuotesDialog.h"
 #include "reports/ReportPipeline.h"
 #include "widgets/CaptionWidth.h"
-#include "widgets/MessageBox.h"
 
 #include <QAbstractPrintDialog>
+#include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QProgressDialog>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -27,12 +18,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -47,98 +35,36 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(true);
     const PreviewSettings &settings = producer.definition().preview;
-    const bool quotable = producer.definition().todaysQuotes;
     setModal(settings.modal);
     m_zoomPercent = settings.zoomPercent > 0 ? settings.zoomPercent : 100;
 
-    // A tool bar folds what does not fit into its extension menu, so the
-    // window can still be made narrow.
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbrPreview"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    m_toolbar = bar;
+    buildToolbar(settings, producer.definition().todaysQuotes);
+    QWidget *body = buildBody(settings);
 
-    QToolButton *btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Imprimir"), -1);
-    const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
-    if (!printIcon.isNull()) {
-        btnPrint->setIcon(printIcon);
-        btnPrint->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    bar->addWidget(btnPrint);
-    QToolButton *btnSavePdf = addButton(QStringLiteral("btnSavePdf"), QStringLiteral("Salvar como PDF…"), -1);
-    btnSavePdf->setToolTip(QStringLiteral("Salvar como PDF… (Ctrl+S)"));
-    QToolButton *btnSaveCsv = addButton(QStringLiteral("btnSaveCsv"), QStringLiteral("Salvar como planilha…"), -1);
-    btnSaveCsv->setToolTip(QStringLiteral("Salvar como planilha… (Ctrl+E)"));
-    bar->addWidget(btnSavePdf);
-    bar->addWidget(btnSaveCsv);
-    bar->addSeparator();
-    QToolButton *btnToday = addButton(QStringLiteral("btnTodayQuotes"), QStringLiteral("Cotações do dia…"), -1);
-    btnToday->setToolTip(QStringLiteral("Cotações do dia… (Ctrl+D)"));
-    QToolButton *btnStored = addButton(QStringLiteral("btnStoredQuotes"), QStringLiteral("Cotações gravadas"), -1);
-    m_todayAction = bar->addWidget(btnToday);
-    m_storedAction = bar->addWidget(btnStored);
-    QAction *quotesSeparator = bar->addSeparator();
-    // Only the sale price listing can be priced at other quotes.
-    for (QAction *a : {m_todayAction, m_storedAction, quotesSeparator})
-        a->setVisible(quotable);
-    QToolButton *btnFirst = addButton(QStringLiteral("btnFirstPage"), QStringLiteral("Primeira página"),
-                                      QStyle::SP_MediaSkipBackward);
-    QToolButton *btnPrior = addButton(QStringLiteral("btnPriorPage"), QStringLiteral("Página anterior"),
-                                      QStyle::SP_MediaSeekBackward);
-    bar->addWidget(btnFirst);
-    bar->addWidget(btnPrior);
-    for (QToolButton *b : {btnFirst, btnPrior})
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(body, 1);
+    layout->addWidget(m_status);
+    CaptionWidth::keepWhole(*this);
 
-    m_pageNo = new QSpinBox(m_toolbar);
-    m_pageNo->setObjectName(QStringLiteral("edtPageNo"));
-    m_pageNo->setToolTip(QStringLiteral("Ir para a página"));
-    m_pageNo->setKeyboardTracking(false);
-    m_pageNo->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    m_pageNo->setAlignment(Qt::AlignRight);
-    m_pageNo->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
-    bar->addWidget(m_pageNo);
-    m_pageCount = new QLabel(m_toolbar);
-    m_pageCount->setObjectName(QStringLiteral("lblPageCount"));
-    bar->addWidget(m_pageCount);
+    if (!m_producer->started())
+        m_producer->start();
+    m_pageNo->setRange(1, pageCount());
+    m_pageCount->setText(QStringLiteral("de %1").arg(pageCount()));
+    buildOutline();
+    placeWindow(settings.maximized);
+    showPage();
+    applyZoom();
+    updateQuoteCommands();
+    m_view->setFocus();
+}
 
-    QToolButton *btnNext = addButton(QStringLiteral("btnNextPage"), QStringLiteral("Próxima página"),
-                                     QStyle::SP_MediaSeekForward);
-    QToolButton *btnLast = addButton(QStringLiteral("btnLastPage"), QStringLiteral("Última página"),
-                                     QStyle::SP_MediaSkipForward);
-    bar->addWidget(btnNext);
-    bar->addWidget(btnLast);
-    for (QToolButton *b : {btnNext, btnLast})
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->addSeparator();
+PrintPreview::~PrintPreview() = default;
 
-    QToolButton *btnWhole = addButton(QStringLiteral("btnZoomWholePage"), QStringLiteral("Página inteira"), -1);
-    QToolButton *btnWidth = addButton(QStringLiteral("btnZoomPageWidth"), QStringLiteral("Largura da página"), -1);
-    QToolButton *btn100 = addButton(QStringLiteral("btnZoom100"), QStringLiteral("100 %"), -1);
-    for (QToolButton *b : {btnWhole, btnWidth, btn100})
-        b->setCheckable(true);
-    bar->addWidget(btnWhole);
-    bar->addWidget(btnWidth);
-    bar->addWidget(btn100);
-    bar->addSeparator();
-
-    m_findText = new QLineEdit(settings.initialFindText, m_toolbar);
-    m_findText->setObjectName(QStringLiteral("edtFindText"));
-    m_findText->setToolTip(QStringLiteral("Texto a localizar"));
-    m_findText->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20);
-    m_findText->setEnabled(settings.textSearch);
-    bar->addWidget(m_findText);
-    QToolButton *btnFind = addButton(QStringLiteral("btnFind"), QStringLiteral("Localizar"), -1);
-    btnFind->setEnabled(settings.textSearch);
-    bar->addWidget(btnFind);
-    auto *spring = new QWidget(m_toolbar);
-    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spring);
-    QToolButton *btnClose = addButton(QStringLiteral("btnClose"), QStringLiteral("Fechar"),
-                                      QStyle::SP_DialogCloseButton);
-    bar->addWidget(btnClose);
-
+QWidget *PrintPreview::buildBody(const PreviewSettings &settings)
+{
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splPreview"));
     m_outline = new QTreeWidget(splitter);
@@ -160,104 +86,30 @@ PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({200, 1000});
-
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_status->setContentsMargins(6, 2, 6, 2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(m_status);
-    CaptionWidth::keepWhole(*this);
-
-    connect(btnPrint, &QToolButton::clicked, this, &PrintPreview::print);
-    connect(btnSavePdf, &QToolButton::clicked, this, &PrintPreview::savePdfAs);
-    connect(btnSaveCsv, &QToolButton::clicked, this, &PrintPreview::saveSheetAs);
-    connect(btnToday, &QToolButton::clicked, this, &PrintPreview::chooseTodaysQuotes);
-    connect(btnStored, &QToolButton::clicked, this, &PrintPreview::useStoredQuotes);
-    m_status->setTextFormat(Qt::RichText);
-    m_status->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(m_status, &QLabel::linkActivated, this, &PrintPreview::openSavedFolder);
-    connect(btnFirst, &QToolButton::clicked, this, &PrintPreview::firstPage);
-    connect(btnPrior, &QToolButton::clicked, this, &PrintPreview::priorPage);
-    connect(btnNext, &QToolButton::clicked, this, &PrintPreview::nextPage);
-    connect(btnLast, &QToolButton::clicked, this, &PrintPreview::lastPage);
-    connect(m_pageNo, &QSpinBox::valueChanged, this, &PrintPreview::goToPage);
-    connect(btnWhole, &QToolButton::clicked, this, &PrintPreview::zoomWholePage);
-    connect(btnWidth, &QToolButton::clicked, this, &PrintPreview::zoomPageWidth);
-    connect(btn100, &QToolButton::clicked, this, [this] { zoomToPercent(100); });
-    connect(btnFind, &QToolButton::clicked, this, &PrintPreview::findNext);
-    connect(m_findText, &QLineEdit::returnPressed, this, &PrintPreview::findNext);
-    connect(btnClose, &QToolButton::clicked, this, &PrintPreview::accept);
     connect(m_outline, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { outlineChosen(item); });
     connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { outlineChosen(item); });
 
-    const struct {
-        QKeySequence keys;
-        void (PrintPreview::*go)();
-    } keys[] = {
-        {QKeySequence(Qt::Key_PageUp), &PrintPreview::priorPage},
-        {QKeySequence(Qt::Key_PageDown), &PrintPreview::nextPage},
-        {QKeySequence(Qt::Key_Home), &PrintPreview::firstPage},
-        {QKeySequence(Qt::Key_End), &PrintPreview::lastPage},
-        {QKeySequence(Qt::CTRL | Qt::Key_Home), &PrintPreview::firstPage},
-        {QKeySequence(Qt::CTRL | Qt::Key_End), &PrintPreview::lastPage},
-    };
-    for (const auto &k : keys) {
-        auto *shortcut = new QShortcut(k.keys, this);
-        connect(shortcut, &QShortcut::activated, this, k.go);
-    }
-    // Shortcuts of the window, so they work also when the tool bar has
-    // folded their buttons away.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
-            &PrintPreview::savePdfAs);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, this,
-            &PrintPreview::saveSheetAs);
-    auto *todayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
-    todayKey->setEnabled(quotable);
-    connect(todayKey, &QShortcut::activated, this, &PrintPreview::chooseTodaysQuotes);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setContentsMargins(6, 2, 6, 2);
+    m_status->setTextFormat(Qt::RichText);
+    m_status->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_status, &QLabel::linkActivated, this, &PrintPreview::openSavedFolder);
+    return splitter;
+}
 
-    if (!m_producer->started())
-        m_producer->start();
-    m_pageNo->setRange(1, pageCount());
-    m_pageCount->setText(QStringLiteral("de %1").arg(pageCount()));
-    buildOutline();
-    if (settings.maximized) {
+void PrintPreview::placeWindow(bool maximized)
+{
+    if (maximized) {
         // The screen's size first, so that it fills the screen even where no
         // window manager carries out the maximised state.
         if (const QScreen *s = QGuiApplication::primaryScreen())
             setGeometry(s->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
-    }
-    else
-        resize(1000, 700);
-    showPage();
-    applyZoom();
-    updateQuoteCommands();
-    m_view->setFocus();
-}
-
-PrintPreview::~PrintPreview() = default;
-
-QToolButton *PrintPreview::addButton(const QString &name, const QString &caption, int icon)
-{
-    auto *b = new QToolButton(m_toolbar);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(caption);
-    if (icon >= 0) {
-        b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     } else {
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        resize(1000, 700);
     }
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
 }
 
 int PrintPreview::pageCount() const
@@ -309,10 +161,10 @@ void PrintPreview::showPage()
     m_pageNo->setValue(m_page);
     const bool first = m_page <= 1;
     const bool last = m_page >= pageCount();
-    for (const char *name : {"btnFirstPage", "btnPriorPage"})
-        m_toolbar->findChild<QToolButton *>(QLatin1String(name))->setEnabled(!first);
-    for (const char *name : {"btnNextPage", "btnLastPage"})
-        m_toolbar->findChild<QToolButton *>(QLatin1String(name))->setEnabled(!last);
+    m_actFirst->setEnabled(!first);
+    m_actPrior->setEnabled(!first);
+    m_actNext->setEnabled(!last);
+    m_actLast->setEnabled(!last);
 
     if (QTreeWidgetItem *top = m_outline->topLevelItem(0)) {
         QTreeWidgetItem *node = top->child(m_page - 1);
@@ -364,16 +216,9 @@ void PrintPreview::applyZoom()
     }
     m_view->setPixelsPerMm(std::max(ppm, 0.2));
 
-    const struct {
-        const char *name;
-        bool on;
-    } modes[] = {
-        {"btnZoomWholePage", m_zoomMode == ZoomMode::WholePage},
-        {"btnZoomPageWidth", m_zoomMode == ZoomMode::PageWidth},
-        {"btnZoom100", m_zoomMode == ZoomMode::Percent && m_zoomPercent == 100},
-    };
-    for (const auto &m : modes)
-        m_toolbar->findChild<QToolButton *>(QLatin1String(m.name))->setChecked(m.on);
+    m_actWholePage->setChecked(m_zoomMode == ZoomMode::WholePage);
+    m_actPageWidth->setChecked(m_zoomMode == ZoomMode::PageWidth);
+    m_act100->setChecked(m_zoomMode == ZoomMode::Percent && m_zoomPercent == 100);
 }
 
 void PrintPreview::resizeEvent(QResizeEvent *event)
@@ -387,63 +232,6 @@ void PrintPreview::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     applyZoom();
-}
-
-bool PrintPreview::findNext()
-{
-    const QString text = m_findText->text();
-    if (text.isEmpty())
-        return false;
-    int startPage = m_page;
-    int startItem = -1;
-    if (text == m_lastFind && m_foundPage > 0) {
-        startPage = m_foundPage;
-        startItem = m_foundItem;
-    }
-    m_lastFind = text;
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int pages = pageCount();
-    int hitPage = 0;
-    int hitItem = -1;
-    // Once round every page, back to where the search began.
-    for (int k = 0; k <= pages && hitPage == 0; ++k) {
-        const int number = (startPage - 1 + k) % pages + 1;
-        const std::shared_ptr<const PageModel> page = m_producer->page(number);
-        const qsizetype from = k == 0 ? startItem + 1 : 0;
-        const qsizetype to = k == pages ? startItem + 1 : page->items.size();
-        for (qsizetype i = from; i < to && i < page->items.size(); ++i) {
-            if (page->items.at(i).text.contains(text, Qt::CaseInsensitive)) {
-                hitPage = number;
-                hitItem = int(i);
-                break;
-            }
-        }
-    }
-    QApplication::restoreOverrideCursor();
-
-    m_foundPage = hitPage;
-    m_foundItem = hitItem;
-    if (hitPage == 0) {
-        // The status line is rich text (its "Abrir pasta" link); what was
-        // typed is shown as typed.
-        m_status->setText(QStringLiteral("Texto não encontrado: \"%1\".").arg(text.toHtmlEscaped()));
-        showPage();
-        return false;
-    }
-    m_status->setText(QStringLiteral("Encontrado na página %1.").arg(hitPage));
-    if (hitPage != m_page)
-        goToPage(hitPage);
-    else
-        showPage();
-    // Bring the hit into view.
-    if (const PageModel *page = m_view->page()) {
-        const QRect box = page->items.at(hitItem).box;
-        const double ppm = m_view->pixelsPerMm();
-        m_scroll->ensureVisible(PreviewPageView::Desk + int(box.center().x() / 1000.0 * ppm),
-                                PreviewPageView::Desk + int(box.center().y() / 1000.0 * ppm), 50, 50);
-    }
-    return true;
 }
 
 void PrintPreview::setUpPrinter(QPrinter &printer) const
@@ -514,8 +302,7 @@ void PrintPreview::showListing(PageProducer *producer)
 
 void PrintPreview::updateQuoteCommands()
 {
-    if (auto *b = m_toolbar->findChild<QToolButton *>(QStringLiteral("btnStoredQuotes")))
-        b->setEnabled(m_quotes.has_value());
+    m_actStoredQuotes->setEnabled(m_quotes.has_value());
 }
 
 TodayQuotes PrintPreview::startingQuotes() const
@@ -574,147 +361,3 @@ void PrintPreview::useStoredQuotes()
     m_today.reset();
 }
 
-QString PrintPreview::suggestedPath(const QString &suffix) const
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(ListingExport::defaultFileName(m_stored.definition(), QDate::currentDate(), suffix));
-}
-
-QString PrintPreview::askFileName(const QString &title, const QStringList &filters, const QStringList &suffixes)
-{
-    QFileDialog dialog(this, title);
-    dialog.setObjectName(QStringLiteral("dlgSave"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffixes.constFirst());
-    const QString suggested = suggestedPath(suffixes.constFirst());
-    dialog.setDirectory(QFileInfo(suggested).absolutePath());
-    dialog.selectFile(QFileInfo(suggested).fileName());
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffixes](const QString &filter) {
-        const QString suffix = suffixes.value(filters.indexOf(filter));
-        if (suffix.isEmpty())
-            return;
-        dialog.setDefaultSuffix(suffix);
-        const QFileInfo name(dialog.selectedFiles().value(0));
-        if (!name.fileName().isEmpty() && suffixes.contains(name.suffix(), Qt::CaseInsensitive))
-            dialog.selectFile(name.completeBaseName() + QLatin1Char('.') + suffix);
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-void PrintPreview::savePdfAs()
-{
-    const QString path = askFileName(QStringLiteral("Salvar como PDF"), {QStringLiteral("Documentos PDF (*.pdf)")},
-                                     {QStringLiteral("pdf")});
-    if (!path.isEmpty())
-        savePdf(path);
-}
-
-void PrintPreview::saveSheetAs()
-{
-    const QString path = askFileName(
-        QStringLiteral("Salvar como planilha"),
-        {QStringLiteral("Pasta de trabalho do Excel (*.xlsx)"),
-         QStringLiteral("CSV separado por ponto e vírgula (*.csv)")},
-        {QStringLiteral("xlsx"), QStringLiteral("csv")});
-    if (!path.isEmpty())
-        saveSheet(path, QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0);
-}
-
-bool PrintPreview::savePdf(const QString &path)
-{
-    QProgressDialog progress(this);
-    progress.setObjectName(QStringLiteral("dlgProgress"));
-    progress.setWindowTitle(QStringLiteral("Salvando como PDF"));
-    CaptionWidth::keepWhole(progress);
-    progress.setCancelButtonText(QStringLiteral("Cancelar"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setRange(0, pageCount());
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-
-    QString error;
-    const ListingExport::Result result = ListingExport::savePdf(
-        *m_producer, path,
-        [&progress](int done, int total) {
-            if (done < total)
-                progress.setLabelText(QStringLiteral("Salvando a página %1 de %2...").arg(done + 1).arg(total));
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        },
-        &error);
-    progress.close();
-    switch (result) {
-    case ListingExport::Result::Saved:
-        tellSaved(path);
-        return true;
-    case ListingExport::Result::Cancelled:
-        m_status->setText(QStringLiteral("Gravação do PDF cancelada; nenhum arquivo foi salvo."));
-        return false;
-    case ListingExport::Result::Failed:
-        break;
-    }
-    tellFailed(QStringLiteral("Salvar como PDF"), error);
-    return false;
-}
-
-bool PrintPreview::saveXlsx(const QString &path)
-{
-    return saveSheet(path, true);
-}
-
-bool PrintPreview::saveCsv(const QString &path)
-{
-    return saveSheet(path, false);
-}
-
-bool PrintPreview::saveSheet(const QString &path, bool workbook)
-{
-    // The columns are the stored listing's; a price list at today's quotes
-    // says above them which quotes it used.
-    const QString note = m_quotes ? TodaysPrices::quotesLine(*m_quotes, m_stored.formatSettings()) : QString();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    ListingExport::Result result = ListingExport::Result::Failed;
-    try {
-        result = workbook ? ListingExport::saveXlsx(*m_producer, m_stored.definition(), path, note, &error)
-                          : ListingExport::saveCsv(*m_producer, m_stored.definition(), path, &error);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
-    if (result == ListingExport::Result::Saved) {
-        tellSaved(path);
-        return true;
-    }
-    tellFailed(QStringLiteral("Salvar como planilha"), error);
-    return false;
-}
-
-void PrintPreview::tellFailed(const QString &title, const QString &error)
-{
-    m_status->setText(error.toHtmlEscaped());
-    MessageBox::showWarning(this, error, title);
-}
-
-void PrintPreview::tellSaved(const QString &path)
-{
-    m_savedFile = QFileInfo(path).absoluteFilePath();
-    m_status->setText(QStringLiteral("Arquivo salvo em %1 &nbsp;<a href=\"pasta\">Abrir pasta</a>")
-                          .arg(QDir::toNativeSeparators(m_savedFile).toHtmlEscaped()));
-}
-
-void PrintPreview::openSavedFolder()
-{
-    if (m_savedFile.isEmpty())
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_savedFile).absolutePath()));
-}

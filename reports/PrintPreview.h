@@ -3,19 +3,23 @@
 #include "reports/TodaysPrices.h"
 
 #include <QDialog>
+#include <QKeySequence>
+#include <QList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 class PageProducer;
 class PreviewPageView;
+struct PreviewSettings;
 class QLabel;
 class QLineEdit;
 class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class QAction;
-class QToolButton;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -51,6 +55,13 @@ public:
     bool findNext();
     int foundPage() const { return m_foundPage; }
     int foundItem() const { return m_foundItem; }
+    // Records looked at in one step of a long search, and how long it runs
+    // before its progress dialog shows.
+    void setSearchSteps(int records, int msBeforeProgress)
+    {
+        m_searchStep = std::max(records, 1);
+        m_searchPatience = msBeforeProgress;
+    }
 
     // Opens the print dialog and prints what is chosen there.
     void print();
@@ -94,7 +105,23 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QToolButton *addButton(const QString &name, const QString &caption, int icon);
+    struct Hit {
+        int page = 0;   // 0: none
+        int item = -1;
+        bool stopped = false;   // the user stopped the search
+    };
+    Hit findFrom(const QString &text, int startPage, int startItem);
+    void buildToolbar(const PreviewSettings &settings, bool quotable);
+    void addFileCommands(bool quotable);
+    void addPageCommands();
+    void addZoomCommands();
+    void addFindCommands(const PreviewSettings &settings);
+    // An action on the tool bar and its button's name; icon is a standard
+    // pixmap, -1 for a caption alone.
+    QAction *addCommand(const QString &name, const QString &caption, int icon,
+                        const QList<QKeySequence> &keys = {});
+    QWidget *buildBody(const PreviewSettings &settings);
+    void placeWindow(bool maximized);
     void buildOutline();
     void showPage();
     void applyZoom();
@@ -113,16 +140,24 @@ private:
     std::unique_ptr<PageProducer> m_today;
     std::optional<TodayQuotes> m_quotes;
     QString m_savedFile;
-    QAction *m_todayAction = nullptr;
-    QAction *m_storedAction = nullptr;
+    QAction *m_actStoredQuotes = nullptr;
+    QAction *m_actFirst = nullptr;
+    QAction *m_actPrior = nullptr;
+    QAction *m_actNext = nullptr;
+    QAction *m_actLast = nullptr;
+    QAction *m_actWholePage = nullptr;
+    QAction *m_actPageWidth = nullptr;
+    QAction *m_act100 = nullptr;
     int m_page = 1;
     ZoomMode m_zoomMode = ZoomMode::Percent;
     int m_zoomPercent = 100;
     QString m_lastFind;
     int m_foundPage = 0;
     int m_foundItem = -1;
+    int m_searchStep = 4096;
+    int m_searchPatience = 150;
 
-    QWidget *m_toolbar = nullptr;
+    QToolBar *m_toolbar = nullptr;
     QSpinBox *m_pageNo = nullptr;
     QLabel *m_pageCount = nullptr;
     QLineEdit *m_findText = nullptr;

@@ -40,6 +40,8 @@ private slots:
     void money();
     void currencyPlacement_data();
     void currencyPlacement();
+    void figureCouldHold_data();
+    void figureCouldHold();
     void decimal_data();
     void decimal();
     void count_data();
@@ -121,6 +123,37 @@ void TestFormatSettings::currencyPlacement()
     fs.negCurrFormat = negativeCode;
     QTEST(Format::money(1234.5, fs), "positive");
     QTEST(Format::money(-1234.5, fs), "negative");
+}
+
+void TestFormatSettings::figureCouldHold_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("could");
+    QTest::newRow("digits and separators") << QStringLiteral("1.234,5") << true;
+    QTest::newRow("currency, other case") << QStringLiteral("r$ 8") << true;
+    QTest::newRow("negative form") << QStringLiteral("(R$ 3") << true;
+    QTest::newRow("exponent") << QStringLiteral("1e-") << true;
+    QTest::newRow("not a number") << QStringLiteral("nan") << true;
+    QTest::newRow("infinity") << QStringLiteral("-inf") << true;
+    QTest::newRow("a word") << QStringLiteral("ouro") << false;
+    QTest::newRow("letters of NaN among digits") << QStringLiteral("AN-1234") << false;
+    QTest::newRow("a date separator") << QStringLiteral("05/03") << false;
+}
+
+void TestFormatSettings::figureCouldHold()
+{
+    QFETCH(QString, needle);
+    QFETCH(bool, could);
+    const FormatSettings fs = FormatSettings::brazilian();
+    QCOMPARE(Format::figureCouldHold(needle, fs), could);
+    if (could)
+        return;
+    // A "no" must hold for every figure text, whatever the value.
+    for (double v : {0.0, -0.004, 1234.5, -1234.5, 1e-7, -3.2e20, 1e300, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        for (const QString &text : {Format::money(v, fs), Format::money(v, fs, 4), Format::decimal(v, fs),
+                                    Format::general(v, fs)})
+            QVERIFY2(!text.contains(needle, Qt::CaseInsensitive), qPrintable(text));
+    }
 }
 
 void TestFormatSettings::decimal_data()

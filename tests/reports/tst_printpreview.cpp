@@ -1,6 +1,7 @@
 // The print preview driven offscreen: navigation by keys and buttons, zoom,
-// search, outline, printing and the modal round trip of printReport.
+// outline, printing and the modal round trip of printReport.
 #include "ListingFixture.h"
+#include "PreviewFixture.h"
 
 #include "reports/PageProducer.h"
 #include "reports/PreviewPageView.h"
@@ -31,36 +32,6 @@
 
 namespace {
 
-// A record set with generated records and a preview open on it.
-struct PreviewFixture {
-    explicit PreviewFixture(int records, ReportDefinition def = makePpReport1(), const QString &sql = {})
-    {
-        f.generate(records);
-        if (!sql.isEmpty())
-            f.db.exec(sql);
-        f.open();
-        producer = std::make_unique<PageProducer>(def, f.pipeline);
-        preview = std::make_unique<PrintPreview>(*producer);
-    }
-
-    bool show()
-    {
-        preview->show();
-        QApplication::setActiveWindow(preview.get());
-        return QTest::qWaitForWindowActive(preview.get());
-    }
-
-    template <typename T>
-    T *child(const char *name) const
-    {
-        return preview->findChild<T *>(QLatin1String(name));
-    }
-
-    ListingFixture f;
-    std::unique_ptr<PageProducer> producer;
-    std::unique_ptr<PrintPreview> preview;
-};
-
 int pdfPages(const QString &file)
 {
     QFile pdf(file);
@@ -87,15 +58,12 @@ private slots:
     void navigation_data();
     void navigation();
     void zoomModes();
-    void searchFindsSupplierOnPage3();
-    void findTextStartsFreshEachTime();
-    void statusLineShowsTheSearchAsTyped_data();
-    void statusLineShowsTheSearchAsTyped();
     void outlineSelectsPage();
     void emptyListingShowsBlankPage();
     void printsChosenPagesInOrientation_data();
     void printsChosenPagesInOrientation();
     void printingCanBeCancelled();
+    void printButtonOpensPrintDialog_data();
     void printButtonOpensPrintDialog();
     void printReportIsModalAndRestoresCurrent();
     void screenshots_data();
@@ -218,87 +186,6 @@ void TestPrintPreview::zoomModes()
     QVERIFY(p.child<QToolButton>("btnZoom100")->isChecked());
 }
 
-void TestPrintPreview::searchFindsSupplierOnPage3()
-{
-    // Record 80 is the 12th row of page 3.
-    PreviewFixture p(150, makePpReport1(),
-                     QStringLiteral("UPDATE calc SET Fornecedor = 'Ourivesaria Zeta' WHERE Referencia = 'REF-0080'"));
-    QVERIFY(p.show());
-
-    auto *find = p.child<QLineEdit>("edtFindText");
-    find->selectAll();
-    QTest::keyClicks(find, QStringLiteral("zeta"));
-    QTest::mouseClick(p.child<QToolButton>("btnFind"), Qt::LeftButton);
-    QCOMPARE(p.preview->currentPage(), 3);
-    QCOMPARE(p.preview->foundPage(), 3);
-    auto *view = p.child<PreviewPageView>("pgvPage");
-    QCOMPARE(view->highlight(), p.preview->foundItem());
-    const PlacedItem &hit = view->page()->items.at(p.preview->foundItem());
-    QCOMPARE(hit.text, QStringLiteral("Ourivesaria Zeta"));
-    QCOMPARE(hit.field, QStringLiteral("Fornecedor"));
-
-    // The only occurrence: the next search comes round to it again.
-    QTest::keyClick(find, Qt::Key_Return);
-    QCOMPARE(p.preview->foundPage(), 3);
-    QCOMPARE(view->page()->items.at(p.preview->foundItem()).text, QStringLiteral("Ourivesaria Zeta"));
-
-    // A text on no page: the page stays, the user is told.
-    find->selectAll();
-    QTest::keyClicks(find, QStringLiteral("Nada disso"));
-    QTest::mouseClick(p.child<QToolButton>("btnFind"), Qt::LeftButton);
-    QCOMPARE(p.preview->currentPage(), 3);
-    QCOMPARE(p.preview->foundPage(), 0);
-    QCOMPARE(view->highlight(), -1);
-    QVERIFY(p.child<QLabel>("lblStatus")->text().contains(QStringLiteral("não encontrado")));
-    QCOMPARE(p.f.records.recNo(), 0);
-}
-
-void TestPrintPreview::findTextStartsFreshEachTime()
-{
-    ListingFixture f;
-    f.generate(5);
-    f.open();
-    const ReportDefinition def = makePpReport3();
-    for (int round = 0; round < 2; ++round) {
-        PageProducer producer(def, f.pipeline);
-        PrintPreview preview(producer);
-        auto *find = preview.findChild<QLineEdit *>(QStringLiteral("edtFindText"));
-        QCOMPARE(find->text(), QStringLiteral("<FindText>"));
-        find->setText(QStringLiteral("REF-0003"));
-        QVERIFY(preview.findNext());
-    }
-}
-
-// The status line is rich text (for its "Abrir pasta" link), but what the
-// user typed is shown as typed, the box's own starting text included.
-void TestPrintPreview::statusLineShowsTheSearchAsTyped_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::newRow("starting text") << QStringLiteral("<FindText>");
-    QTest::newRow("a tag") << QStringLiteral("<b>ouro</b>");
-    QTest::newRow("an entity") << QStringLiteral("&lt;x&gt; &amp; y");
-    QTest::newRow("a link") << QStringLiteral("<a href=\"pasta\">Abrir pasta</a>");
-}
-
-void TestPrintPreview::statusLineShowsTheSearchAsTyped()
-{
-    QFETCH(QString, typed);
-    PreviewFixture p(5);
-    QVERIFY(p.show());
-    auto *find = p.child<QLineEdit>("edtFindText");
-    find->setFocus();
-    find->selectAll();
-    QTest::keyClicks(find, typed);
-    QTest::keyClick(find, Qt::Key_Return);
-    QCOMPARE(p.preview->foundPage(), 0);
-
-    auto *status = p.child<QLabel>("lblStatus");
-    QCOMPARE(status->textFormat(), Qt::RichText);
-    QTextDocument shown;
-    shown.setHtml(status->text());
-    QCOMPARE(shown.toPlainText(), QStringLiteral("Texto não encontrado: \"%1\".").arg(typed));
-}
-
 void TestPrintPreview::outlineSelectsPage()
 {
     PreviewFixture p(300, makePpReport3());   // 6 portrait pages
@@ -390,8 +277,17 @@ void TestPrintPreview::printingCanBeCancelled()
     QCOMPARE(p.f.records.recNo(), 0);
 }
 
+void TestPrintPreview::printButtonOpensPrintDialog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << QStringLiteral("button");
+    QTest::newRow("Ctrl+P on the page") << QStringLiteral("keys");
+    QTest::newRow("Ctrl+P in the search box") << QStringLiteral("find box");
+}
+
 void TestPrintPreview::printButtonOpensPrintDialog()
 {
+    QFETCH(QString, how);
 #ifdef Q_OS_WIN
     QSKIP("Windows' print dialog is the system's own, not a Qt window a test can drive");
 #endif
@@ -407,7 +303,14 @@ void TestPrintPreview::printButtonOpensPrintDialog()
             && dialog->maxPage() == 2;
         dialog->reject();
     });
-    QTest::mouseClick(p.child<QToolButton>("btnPrint"), Qt::LeftButton);
+    if (how == QLatin1String("button")) {
+        QTest::mouseClick(p.child<QToolButton>("btnPrint"), Qt::LeftButton);
+    } else {
+        QWidget *target = how == QLatin1String("keys") ? static_cast<QWidget *>(p.child<PreviewPageView>("pgvPage"))
+                                                      : p.child<QLineEdit>("edtFindText");
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
+    }
     QVERIFY(seen);
     QVERIFY(p.preview->isVisible());
 }
