@@ -27,7 +27,9 @@ ChangeWatcher::~ChangeWatcher() = default;
 void ChangeWatcher::watch()
 {
     const int socket = m_storage->changeSocket();
-    if (socket == m_socket)
+    // The same number may be a new connection's: Qt disables a notifier whose
+    // socket closed under it, and a disabled one would never wake us again.
+    if (socket == m_socket && (!m_notifier || m_notifier->isEnabled()))
         return;
     // A reconnect brings a socket of its own.
     m_notifier.reset();
