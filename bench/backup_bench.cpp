@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Today's copy of calc.db at 100,000 records: what it adds to the opening of
 // the cost window when made at once, and what one turn of the event loop
 // costs when it is made in steps after the window is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the calculation (runs on every keystroke in an input editor) and
 // of the cost window's store start-up on a large existing database.
 #include "bench/BenchData.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shop's server at 100,000 records, against the test server that
 // scripts/pg-test-server.sh starts (PC_TEST_PG_HOST, PC_TEST_PG_PORT,
 // PC_TEST_PG_USER; without them nothing runs). Opening is read against two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listings over 100,000 records: the preview's first page, every page
 // for printing, what looking through all pages costs in memory, and the
 // preview's search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search dialog at 100,000 records, offscreen. Each figure includes the
 // repaint that follows (one pass of the event loop), as the user sees it.
 // Goals: ready to show < 200 ms, one keystroke's search < 5 ms, a title click

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record set figures at 100,000 records. Read every figure against
 // BM_BaselineStep, which only steps through "select * from calc" with the C
 // API reading each column by its type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real cost window, offscreen, on a calc.db of 100,000 (or 1,000,000)
 // records whose daily copy is due: how long the event loop is kept from
 // turning while the copy runs behind the shown window. A 1 ms precise timer

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SQLite compiled into the program from its amalgamation, for systems without
 # a system library (Windows). PC_SQLITE_AMALGAMATION_DIR holds sqlite3.c and
 # sqlite3.h, made from Debian's sqlite3 source by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pc_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One Qt Test executable per test class, run offscreen so that plain ctest
 # behaves the same on a desktop, under Xvfb and in CI.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libxlsxwriter, which writes the .xlsx workbooks, as the target
 # PC::XlsxWriter.
 # Linux: Debian's libxlsxwriter-dev, found by pkg-config.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading numbers and dates the way the user types them.
 #include "format/FormatDetail.h"
 #include "format/FormatSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A row of calc holding whatever another program could put in it: every
 // column of any type and value. Loading it never fails, every display rule
 // copes with what was loaded, and an edit and a delete of the record either

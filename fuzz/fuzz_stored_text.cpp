@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of values as the file stores them: any bytes at all.
 
 #include "fuzz/FuzzTarget.h"

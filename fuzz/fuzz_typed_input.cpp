@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user types into a number or date editor, read in the Brazilian
 // locale: any text at all.
 

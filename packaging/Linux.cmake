@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Linux: installing as a desktop program. The executable, the menu entry,
 # the icon in the sizes desktops look for, the software-centre metadata, and
 # the Debian package made by CPack. Everything is named after PC_APP_ID.

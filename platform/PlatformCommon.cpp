@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the seam that are the same on every system: the hook tests
 // use to keep away from the machine's real folder.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux: the per-user data location stands for the common application data
 // folder, and the folder separator is "/".
 #include "platform/Platform.h"

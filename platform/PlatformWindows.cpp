@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the shell's folders, the hidden attribute and flushing a file.
 #include "platform/Platform.h"
 #include "platform/PlatformDetail.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Salvar como planilha…" as CSV, for programs other than spreadsheets.
 #include "reports/ListingExport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Salvar como planilha…" as an Excel workbook, through libxlsxwriter.
 #include "reports/ListingExport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's saving: a PDF of the pages, or the listing as a sheet.
 #include "reports/PrintPreview.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's "Localizar": finds a text on the listing's pages without
 // producing them, by looking in the rows' rendered texts first.
 #include "reports/PrintPreview.h"

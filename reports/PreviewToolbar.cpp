@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's tool bar: one action per command, its keys on the action, so
 // a key works also when the tool bar has folded its button away.
 #include "reports/PrintPreview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportDefinition.h"
 
 ReportElement ReportElement::staticText(const QString &caption, QRect box, const FontSpec &font,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two listings of the cost window, every length in thousandths of a mm.
 #include "reports/ReportDefinition.h"
 

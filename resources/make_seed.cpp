@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: writes the seed database that the program embeds and copies
 // out as calc.db on first use.
 #include "store/CalcSchema.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool, the one that turns pictures into PNG: draws each SVG
 // picture as PNG at its own size (name.png) and at twice that size
 // (name@2x.png, which Qt picks on high-DPI screens), so the program itself

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows program on Debian 12, tests it under Wine and makes its
 # installer and portable .zip:
 #   1. installs the Debian packages that are missing (and a deb-src source

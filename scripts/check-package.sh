@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as a user meets it:
 #   bash scripts/check-package.sh <file>.deb
 # its menu entry and software-centre metadata validate; apt installs it; the

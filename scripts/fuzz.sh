@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (address and undefined-behaviour
 # sanitizers on) and runs each for a bounded time from its seed corpus in
 # fuzz/corpus/<target>. A crasher is copied to fuzz/regressions/<target>/,

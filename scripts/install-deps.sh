@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, the tests (pdftotext reads saved
 # listings back) and the screenshots need.
 # Only what is missing is installed; root uses apt-get directly, others sudo.

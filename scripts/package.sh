@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, makes the Release build and the Debian package,
 # and prints the package's path as the last line of its output.
 set -euo pipefail

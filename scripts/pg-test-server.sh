@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throw-away PostgreSQL for the server tests, in a folder of its own.
 #   pg-test-server.sh start DIR   initdb + pg_ctl start; writes DIR/env with
 #                                 the PC_TEST_PG_* settings the tests read

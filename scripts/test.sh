@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, starts a throw-away PostgreSQL for the server
 # tests, builds everything and runs every test: the
 # normal build (warnings as errors), then the Debian package (one Release

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes other computers made, taken into the open record set: the current
 // record, the order and a record being edited stay where they are.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost window's toolbar, groups and editors, laid out as the window
 // was designed: fixed places in a window of fixed size.
 #include "ui/ufrmCalc.h"

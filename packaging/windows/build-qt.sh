@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt 6.4.2 for Windows (mingw-w64) from Debian's own qt6-base source
 # package, once, into a cache folder outside any checkout. Debian's host Qt
 # (same version) supplies moc, rcc and uic.

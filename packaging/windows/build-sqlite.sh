@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes SQLite's amalgamation (sqlite3.c, sqlite3.h) from Debian's own sqlite3
 # source package, the same version the Linux build links, into a cache folder.
 # The program's Windows build compiles it in (cmake/SqliteAmalgamation.cmake).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a static libxlsxwriter for 64-bit Windows from Debian's own
 # libxlsxwriter source package, the same version the Linux build links, with
 # the mingw-w64 toolchain, against Debian's zlib for mingw-w64

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Gathers what the Windows program needs to run into one folder: the .exe,
 # Qt's DLLs and plugins, the mingw-w64 runtime and Qt's pt_BR translations.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads:
 # Qt and std::thread need them). Used for Qt itself and for the program.
 set(CMAKE_SYSTEM_NAME Windows)

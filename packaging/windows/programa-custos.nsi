@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Windows installer of Programa de Custos, made on Linux with Debian's NSIS:
 ;   makensis -DVERSION=1.0 -DSOURCE_DIR=<deployed folder> -DUNINSTALL_LIST=<file.nsh>
 ;            -DOUT_FILE=<setup.exe> programa-custos.nsi

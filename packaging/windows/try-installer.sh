@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tries the installer as a user would, under Wine and Xvfb: installs it with
 # /S into a fresh Wine prefix, seeds C:\ProgramData\tavrelun\calc.db with a
 # few records, starts the installed program, takes a picture of the main

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes (once) the Wine prefix the Windows tests and trials run in, named by
 # WINEPREFIX, with the faces Windows has and a fresh prefix lacks: Arial and
 # Times New Roman (Liberation, same metrics) and Verdana (DejaVu Sans, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/CalcSchema.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values the program never writes, as another program may have stored them.
 
 #include "format/FormatSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every seed and every kept crasher of the fuzz targets, so that
 // what once broke stays fixed in every build, sanitizers or not.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Five computers on one server, each a process of its own doing 2,000
 // random inserts, edits and deletes of its records through the record set,
 // while the server is restarted twice (fast, then immediate) and their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long seeded random run of everything the user and the disk can do to the
 // record set, checked step by step against a plain model of what memory and
 // the file must hold. A failure names the seed; PC_SOAK_SEED=<seed> replays

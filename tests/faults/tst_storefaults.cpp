@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record set against a failing disk, locks of other programs, rows and
 // tables changed behind its back, and broken files at start-up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same faults seen from the cost window: the user is warned at once,
 // the window shows the change as pending, the file is untouched, and the
 // next save after the fault lands the change once.

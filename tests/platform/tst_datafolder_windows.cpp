@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows only: the data folder is the machine's common application data
 // folder + "\tavrelun\", hidden when the program creates it, and the first
 // start creates and seeds it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signals a session sends at logout, shutdown, kill or Ctrl+C reach the
 // program's quit path through the event loop instead of ending it at once.
 #include "platform/QuitRequest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file is written through to the disk before it is renamed into place
 // (the seed calc.db): the system's own flush, reached from Qt's file.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save that fails says so, and why, in Portuguese, and costs nothing: a
 // first save leaves no file, a save over an older file leaves it byte for
 // byte. PDF, workbook and CSV alike, on a full device, a full filesystem, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a listing: the PDF read back by pdftotext, its fonts embedded, the
 // CSV parsed back, and nothing left behind by a cancelled or failed save.
 #include "ListingFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save or print that fails is told in the program's own message box, with
 // the command's caption: answered here without a modal loop.
 #include "ListingFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's "Localizar": what it finds, in which order, against the
 // pages produced one by one; its status line and its progress dialog.
 #include "ListingFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print preview driven offscreen: navigation by keys and buttons, zoom,
 // outline, printing and the modal round trip of printReport.
 #include "ListingFixture.h"

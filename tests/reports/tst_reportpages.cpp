@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Page production of the two listings: layout against the tables, page
 // breaks, order, the cursor and the editing state, values as printed.
 #include "ListingFixture.h"

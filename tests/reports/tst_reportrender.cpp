@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting pages: texts clipped to their boxes by alignment, lines, the
 // same layout at any resolution, and page images to look at.
 #include "ListingFixture.h"

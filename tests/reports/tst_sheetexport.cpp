@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Salvar como planilha…": the workbook read back by openpyxl, a reader
 // nobody here wrote, and the CSV read by a strict ";" reader and by one that
 // also splits on ",", as LibreOffice does with its factory settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sale price listing at today's quotes: figures worked out by hand from
 // the cost formula, the quotes line on every page, records and file left
 // alone, and the commands of the preview.

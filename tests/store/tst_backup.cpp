@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Daily copies of calc.db and restoring one, on real files: the copies are
 // made with the engine's online backup, checked, renamed into place, pruned
 // only after success, and a restore keeps what it replaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "format/FormatSettings.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies in server mode: the server's records kept as a calc.db that the
 // copies' folder lists like any other, and a copy put back on the server
 // in one transaction, which the other computers see at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calc table on the shop's server: what an empty database gets, what
 // is refused, values that come back as themselves and still find their
 // row, and the faults of a shared server: a row held by another computer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reaches the file and how: the statements sent for each change, the
 // row condition over all nineteen columns, and the record that is current
 // after a delete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the search dialog over the cost window on a few hundred generated
 // records and takes pictures of the whole screen with `import -window root`
 // when it opens, after a sort and after a search: consulta_look <folder>.

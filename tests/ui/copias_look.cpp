@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the backups under Xvfb: copias_look <folder>. A data folder of
 // its own holds a shop's few thousand records and three weeks of daily
 // copies, one of them damaged; the pictures show the main window, the

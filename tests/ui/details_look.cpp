@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the smaller things under Xvfb with a window manager:
 // details_look <folder>. The title bars of the dialogs, "Cotações do dia"
 // with its reasons beside the editors, the preview's status line after a

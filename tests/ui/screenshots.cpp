@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the pictures of the main window and the cost window that the README
 // shows: ui_screenshots <output folder>. The records live in a temporary
 // data folder, so the user's own database is never touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost window's everyday paths take no exception path: opening it and
 // going back to browsing, where the input editors fire the calculation on a
 // record that may not be written. Every C++ throw of the process is counted

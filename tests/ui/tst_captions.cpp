@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog of ours is wide enough for its whole caption in the title
 // bar, even when its contents would make it narrower ("Cotaç… do dia"), and
 // cannot be made narrower than that.

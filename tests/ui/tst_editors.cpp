@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound editors on their own: a record set over a real database file,
 // the data link, and an editor with a neighbour to move the focus to.
 #include "format/FormatSettings.h"

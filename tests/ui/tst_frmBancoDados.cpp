@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Banco de dados": the choice of store, kept in the settings file without
 // the password; "Testar conexão" against the real test server; the main
 // window's line that says where the records are; the cost window on the

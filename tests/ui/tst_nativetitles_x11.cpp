@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window system receives as each window's caption, read back from
 // the X server the way a window manager reads it. Runs on a real X display
 // (Xvfb), not offscreen: Qt's offscreen windows keep no native title.

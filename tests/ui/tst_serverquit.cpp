@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ended by the system (logout, shutdown, kill) in server mode: the quit
 // path sends the pending changes once more, so a change held back by a
 // row another computer held, or by a server that was away, lands once it

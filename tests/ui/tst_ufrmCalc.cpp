@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost window, driven the way the user drives it: keys to the focused
 // editor, clicks on the toolbar, and a second connection to the database
 // file that plays another program.

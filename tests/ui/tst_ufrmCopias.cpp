@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backups dialog and today's copy made by the cost window, driven as the
 // user drives them, with message boxes answered by the test.
 #include "store/DailyBackup.h"

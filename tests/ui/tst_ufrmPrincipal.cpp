@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the application object, under the program's own
 // application object so that its failure handler is the one in force.
 #include "app/Application.h"
