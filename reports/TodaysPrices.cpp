@@ -25,12 +25,12 @@ constexpr double MicrometresPerPoint = 25400.0 / 72.0;
 
 // The width of a text in a face at a point size on paper, from the face's
 // design advances as the page painter lays it out.
-double textWidth(const QString &text, const FontSpec &spec)
+double textWidth(const QString &text, const FontSpec &face)
 {
     constexpr int EmPixels = 1000;
-    QFont font(PagePainter::family(spec.face));
+    QFont font(PagePainter::family(face.face));
     font.setStyleHint(QFont::SansSerif);
-    font.setBold(spec.bold);
+    font.setBold(face.bold);
     font.setPixelSize(EmPixels);
     font.setKerning(false);
     const QRawFont raw = QRawFont::fromFont(font);
@@ -42,7 +42,7 @@ double textWidth(const QString &text, const FontSpec &spec)
     double em = 0;
     for (const QPointF &a : advances)
         em += a.x();
-    return em / EmPixels * spec.pointSize * MicrometresPerPoint;
+    return em / EmPixels * face.pointSize * MicrometresPerPoint;
 }
 
 std::optional<TodayQuotes> &memory()

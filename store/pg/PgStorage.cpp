@@ -41,28 +41,6 @@ Oid typeOf(Field f)
     return TextOid;
 }
 
-// The text of one parameter, by the same rules as a literal: a number as
-// its 15-digit text, which the server turns into the double nearest to it,
-// exactly the double the row condition will later look for; a date as
-// yyyy-mm-dd; a text as its UTF-8. A null pointer for NULL.
-QByteArray parameterText(const CostRecord &r, Field f, bool &isNull)
-{
-    isNull = StorageValues::storedAsNull(r, f);
-    if (isNull)
-        return QByteArray();
-    switch (fieldType(f)) {
-    case FieldType::Integer:
-        return QByteArray::number(r.id());
-    case FieldType::Number:
-        return ValueCodec::numberLiteral(r.number(f)).toLatin1();
-    case FieldType::Date:
-        return ValueCodec::dateText(r.date());
-    case FieldType::Text:
-        return r.text(f).toUtf8();
-    }
-    return QByteArray();
-}
-
 // One row of a result in SelectColumns order, by the loading rules. The
 // server prints doubles exactly (extra_float_digits) and dates as
 // yyyy-mm-dd (DateStyle ISO), so the same readers as for calc.db apply.
@@ -111,6 +89,29 @@ StorageOutcome outcomeOf(const PgResult &res, PGconn *conn, const QString &serve
 }
 
 } // namespace
+
+// The text of one parameter, by the same rules as a literal: a number as
+// its 15-digit text, which the server turns into the double nearest to it,
+// exactly the double the row condition will later look for; a date as
+// yyyy-mm-dd; a text as its UTF-8. A null pointer for NULL.
+QByteArray pgParameterText(const CostRecord &r, Field f, bool &isNull)
+{
+    isNull = StorageValues::storedAsNull(r, f);
+    if (isNull)
+        return QByteArray();
+    switch (fieldType(f)) {
+    case FieldType::Integer:
+        return QByteArray::number(r.id());
+    case FieldType::Number:
+        return ValueCodec::numberLiteral(r.number(f)).toLatin1();
+    case FieldType::Date:
+        return ValueCodec::dateText(r.date());
+    case FieldType::Text:
+        return r.text(f).toUtf8();
+    }
+    return QByteArray();
+}
+
 
 StorageOutcome PgStorage::unreachable() const
 {
@@ -173,7 +174,7 @@ StorageOutcome PgStorage::execute(const StorageChange &change)
     std::vector<Oid> types(params.size() + 1);
     for (size_t i = 0; i < params.size(); ++i) {
         bool isNull = false;
-        texts[i] = parameterText(*params[i].record, params[i].field, isNull);
+        texts[i] = pgParameterText(*params[i].record, params[i].field, isNull);
         values[i] = isNull ? nullptr : texts[i].constData();
         types[i] = typeOf(params[i].field);
     }

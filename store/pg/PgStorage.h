@@ -29,3 +29,7 @@ private:
     bool m_compareAll = false;    // another computer replaced every row
     bool m_readFailed = false;
 };
+
+// The text of one statement parameter for field `f` of `r`, by the rules of
+// the store's literals; `isNull` says NULL. Shared with sending records.
+QByteArray pgParameterText(const CostRecord &r, Field f, bool &isNull);

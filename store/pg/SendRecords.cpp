@@ -7,6 +7,7 @@
 #include "store/StorageSql.h"
 #include "store/pg/PgConnection.h"
 #include "store/pg/PgResult.h"
+#include "store/pg/PgStorage.h"
 #include "store/sqlite/SqliteStorage.h"
 
 #include <QScopeGuard>
@@ -14,28 +15,6 @@
 #include <libpq-fe.h>
 
 #include <vector>
-
-namespace {
-
-QByteArray parameterText(const CostRecord &r, Field f, bool &isNull)
-{
-    isNull = StorageValues::storedAsNull(r, f);
-    if (isNull)
-        return QByteArray();
-    switch (fieldType(f)) {
-    case FieldType::Integer:
-        return QByteArray::number(r.id());
-    case FieldType::Number:
-        return ValueCodec::numberLiteral(r.number(f)).toLatin1();
-    case FieldType::Date:
-        return ValueCodec::dateText(r.date());
-    case FieldType::Text:
-        return r.text(f).toUtf8();
-    }
-    return QByteArray();
-}
-
-} // namespace
 
 QString sendLocalRecords(const QString &calcDbPath, PgConnection &server, const std::function<bool(int, int)> &progress)
 {
@@ -124,7 +103,7 @@ QString insertAll(PGconn *conn, const std::vector<CostRecord> &records, const st
         std::vector<const char *> values(FieldCount);
         for (int i = 0; i < FieldCount; ++i) {
             bool isNull = false;
-            texts[size_t(i)] = parameterText(records[size_t(n)], fieldAt(i), isNull);
+            texts[size_t(i)] = pgParameterText(records[size_t(n)], fieldAt(i), isNull);
             values[size_t(i)] = isNull ? nullptr : texts[size_t(i)].constData();
         }
         PgResult row(PQexecPrepared(conn, "insert_record", FieldCount, values.data(), nullptr, nullptr, 0));

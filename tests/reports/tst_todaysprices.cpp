@@ -487,24 +487,24 @@ void TestTodaysPrices::quotesLineStaysWhole()
     const QList<const PlacedItem *> items = captionItems(*page, line);
     QCOMPARE(items.size(), 1);
     const PlacedItem &item = *items.first();
-    const FontSpec &spec = page->fonts.at(item.font);
+    const FontSpec &face = page->fonts.at(item.font);
 
     // The text's width on paper, from the face's own advances at a large size.
-    QFont font(PagePainter::family(spec.face));
+    QFont font(PagePainter::family(face.face));
     font.setPixelSize(2000);
-    font.setBold(spec.bold);
+    font.setBold(face.bold);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
-    const double width = QFontMetricsF(font).horizontalAdvance(line) / 2000 * spec.pointSize * 25400 / 72;
+    const double width = QFontMetricsF(font).horizontalAdvance(line) / 2000 * face.pointSize * 25400 / 72;
     QVERIFY2(width <= item.box.width(), qPrintable(QStringLiteral("%1 > %2").arg(width).arg(item.box.width())));
     QVERIFY(item.box.left() >= def.page.marginLeft);
     QVERIFY(item.box.right() <= def.page.paperWidth - def.page.marginRight);
     if (shrunk) {
-        QVERIFY(spec.pointSize < 8);
-        QVERIFY(spec.pointSize >= 6);
+        QVERIFY(face.pointSize < 8);
+        QVERIFY(face.pointSize >= 6);
         QVERIFY(width >= item.box.width() * 0.97);   // no smaller than it needs
     } else {
-        QCOMPARE(spec.pointSize, 8.0);
+        QCOMPARE(face.pointSize, 8.0);
     }
 }
 

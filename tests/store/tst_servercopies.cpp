@@ -11,6 +11,7 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "store/pg/PgConnection.h"
+#include "tests/support/PgTestSettings.h"
 #include "store/pg/ServerCopies.h"
 #include "store/sqlite/SqliteStorage.h"
 #include "tests/support/StoreFixture.h"
@@ -24,21 +25,6 @@
 #include <vector>
 
 namespace {
-
-#define SKIP_WITHOUT_SERVER()                                                                                          \
-    if (!PgTestServer::available())                                                                                    \
-    QSKIP(qPrintable(PgTestServer::skipMessage()))
-
-PgSettings settingsFor(const QString &dbname)
-{
-    const auto a = PgTestServer::address(dbname);
-    PgSettings s;
-    s.host = a.host;
-    s.port = a.port;
-    s.user = a.user;
-    s.dbname = a.dbname;
-    return s;
-}
 
 // A calc.db's records as the program reads them, and its sequence.
 std::vector<CostRecord> recordsOf(const QString &path, qint64 *sequence = nullptr)

@@ -10,6 +10,7 @@
 #include "store/StoreError.h"
 #include "store/ValueCodec.h"
 #include "store/pg/PgConnection.h"
+#include "tests/support/PgTestSettings.h"
 #include "store/pg/PgStorage.h"
 #include "store/pg/SendRecords.h"
 #include "tests/support/CutProxy.h"
@@ -31,21 +32,6 @@ Q_DECLARE_METATYPE(Backend)
 Q_DECLARE_METATYPE(WriteFailure::Reason)
 
 namespace {
-
-#define SKIP_WITHOUT_SERVER()                                                                                          \
-    if (!PgTestServer::available())                                                                                    \
-    QSKIP(qPrintable(PgTestServer::skipMessage()))
-
-PgSettings settingsFor(const QString &dbname)
-{
-    const auto a = PgTestServer::address(dbname);
-    PgSettings s;
-    s.host = a.host;
-    s.port = a.port;
-    s.user = a.user;
-    s.dbname = a.dbname;
-    return s;
-}
 
 // What connecting says, or "" when it connects.
 QString connectMessage(const PgSettings &s)
