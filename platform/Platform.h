@@ -72,6 +72,24 @@ private:
 // program still claims it. Returns true when the file is gone.
 bool removeUnclaimed(const QString &path);
 
+// This user's settings file of the program (which store, the server's
+// address; never a password): programa-custos.ini in the folder "tavrelun"
+// of $XDG_CONFIG_HOME (else ~/.config) on Linux, of the roaming application
+// data folder (%APPDATA%) on Windows.
+QString settingsFilePath();
+
+// Where PostgreSQL's client library looks for this user's saved server
+// passwords and named services, as it finds them itself: the file that
+// PGPASSFILE or PGSERVICEFILE names, else ~/.pgpass and ~/.pg_service.conf
+// on Linux, %APPDATA%\postgresql\pgpass.conf and .pg_service.conf on
+// Windows. For telling the user where they go.
+QString serverPasswordFilePath();
+QString serverServiceFilePath();
+
+// For tests only: where the settings file's folder is taken to be; an empty
+// path goes back to the system's.
+void setConfigFolderForTests(const QString &path);
+
 // For tests only: where the application data folder is taken to be, so
 // a test never touches the machine's real one (on Windows it cannot be
 // redirected per process). An empty path goes back to the system's.

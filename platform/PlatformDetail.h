@@ -8,5 +8,12 @@
 namespace Platform::Detail {
 
 QString systemFolderPath(int folder);
+// The folder of per-user settings files (~/.config, %APPDATA%).
+QString configFolderPath();
+// PostgreSQL's client library's own folder for this user's files, with a
+// trailing separator ("~/", "%APPDATA%\postgresql\"), and the name of its
+// password file in it (".pgpass", "pgpass.conf").
+QString libpqUserFolder();
+QString libpqPasswordFileName();
 
 } // namespace Platform::Detail

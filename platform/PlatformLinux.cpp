@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformDetail.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QStandardPaths>
@@ -21,6 +22,23 @@ QString Detail::systemFolderPath(int folder)
     if (folder != CommonAppDataFolder)
         return QString();
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString Detail::configFolderPath()
+{
+    // As QSettings finds it: $XDG_CONFIG_HOME, else ~/.config.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QString Detail::libpqUserFolder()
+{
+    // libpq takes $HOME, as Qt does.
+    return QDir::homePath() + QLatin1Char('/');
+}
+
+QString Detail::libpqPasswordFileName()
+{
+    return QStringLiteral(".pgpass");
 }
 
 QString dataFolderName()

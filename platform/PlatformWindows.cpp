@@ -23,6 +23,23 @@ QString Detail::systemFolderPath(int folder)
     return QString::fromWCharArray(path);
 }
 
+QString Detail::configFolderPath()
+{
+    // %APPDATA%, the roaming folder, where QSettings keeps a user's files.
+    return QDir::fromNativeSeparators(systemFolderPath(CSIDL_APPDATA));
+}
+
+QString Detail::libpqUserFolder()
+{
+    // libpq asks the shell for the same folder (CSIDL_APPDATA).
+    return systemFolderPath(CSIDL_APPDATA) + QStringLiteral("\\postgresql\\");
+}
+
+QString Detail::libpqPasswordFileName()
+{
+    return QStringLiteral("pgpass.conf");
+}
+
 QString dataFolderName()
 {
     return QStringLiteral("\\tavrelun\\");

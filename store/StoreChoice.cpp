@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreChoice.h"
 
+#include "platform/Platform.h"
+
 #include <QSettings>
 
 namespace {
 
 QSettings settingsFile()
 {
-    // ~/.config/tavrelun/programa-custos.ini, %APPDATA%\tavrelun\... on Windows.
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tavrelun"),
-                     QStringLiteral("programa-custos"));
+    return QSettings(Platform::settingsFilePath(), QSettings::IniFormat);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "widgets/Look.h"
 #include "widgets/MessageBox.h"
 
+#include "platform/Platform.h"
 #include "store/StoreStartup.h"
 
 #ifdef PC_HAVE_PG
@@ -85,11 +86,15 @@ TfrmBancoDados::TfrmBancoDados(QWidget *parent)
         e->setPlaceholderText(placeholder);
         return e;
     };
-    edtServico = field("edtServico", QStringLiteral("opcional: nome em ~/.pg_service.conf"));
+    edtServico = field("edtServico", QStringLiteral("opcional"));
+    edtServico->setToolTip(QStringLiteral("Nome de um serviço descrito em %1").arg(Platform::serverServiceFilePath()));
     edtServidor = field("edtServidor", QStringLiteral("ex.: 192.168.0.10"));
     edtPorta = field("edtPorta", QStringLiteral("5432"));
     edtBanco = field("edtBanco");
     edtUsuario = field("edtUsuario");
+    // Where a shop keeps the password so that no one types it.
+    edtUsuario->setToolTip(QStringLiteral("A senha é lida de %1, se estiver lá; senão é pedida uma vez por sessão.")
+                               .arg(Platform::serverPasswordFilePath()));
     cbSeguranca = new QComboBox(this);
     cbSeguranca->setObjectName(QStringLiteral("cbSeguranca"));
     cbSeguranca->addItem(QStringLiteral("require"));

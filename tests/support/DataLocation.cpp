@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 void setDataLocationForTests(const QString &path)
 {
@@ -18,8 +17,7 @@ void setDataLocationForTests(const QString &path)
         qputenv("XDG_DATA_HOME", QFile::encodeName(path));
 #endif
     // Nor the user's choice of store.
-    if (!path.isEmpty())
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path + QStringLiteral("/config"));
+    Platform::setConfigFolderForTests(path.isEmpty() ? QString() : path + QStringLiteral("/config"));
 }
 
 QString dataFolderUnder(const QString &path)
