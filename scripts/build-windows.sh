@@ -6,11 +6,16 @@
 #      list, for Qt's, SQLite's and libxlsxwriter's source packages);
 #   2. builds Qt 6.4.2 for Windows from Debian's qt6-base source, or reuses
 #      the cached build (~/.cache/programa-custos; PROGRAMA_CUSTOS_CACHE);
-#   3. makes SQLite's amalgamation from Debian's sqlite3 source, and a static
-#      libxlsxwriter for Windows from Debian's libxlsxwriter source;
+#   3. makes SQLite's amalgamation from Debian's sqlite3 source, a static
+#      libxlsxwriter for Windows from Debian's libxlsxwriter source, and
+#      OpenSSL and libpq (the shop's server) from Debian's openssl and
+#      postgresql-15 sources, each cached once built;
 #   4. cross-builds the program and its tests with mingw-w64 (build/windows);
 #   5. runs the whole test suite under Wine, offscreen, in a Wine prefix of
-#      its own with Liberation and DejaVu standing in for Arial and Verdana;
+#      its own with Liberation and DejaVu standing in for Arial and Verdana,
+#      against a Linux PostgreSQL test server on 127.0.0.1 with TLS
+#      (verify-full); then the server tests once more without TLS, and a
+#      Windows and a Linux program saving side by side on that server;
 #   6. gathers the program's folder, makes the installer with NSIS and the
 #      .zip, and prints the installer's path as its last line.
 # SKIP_TESTS=1 leaves out step 5. JOBS sets the parallel jobs (default 2).
@@ -30,6 +35,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev tcl
   libxlsxwriter-dev libz-mingw-w64-dev patch
+  libpq-dev postgresql openssl perl make
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   nsis zip
   wine wine64
@@ -38,7 +44,8 @@ PKGS=(
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 need_update=0
-# Qt's, SQLite's and libxlsxwriter's sources come from the suite in use.
+# Qt's, SQLite's, libxlsxwriter's, OpenSSL's and PostgreSQL's sources come
+# from the suite in use.
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   log "adding a deb-src source list for $suite"
@@ -76,6 +83,11 @@ log "Qt ready in $(( $(date +%s) - qt_start )) s"
 sqlite_dir=$(bash packaging/windows/build-sqlite.sh "$cache")
 log "libxlsxwriter for Windows"
 xlsx_dir=$(bash packaging/windows/build-xlsxwriter.sh "$cache")
+log "OpenSSL and libpq for Windows"
+pq_start=$(date +%s)
+ssl_dir=$(bash packaging/windows/build-openssl.sh "$cache")
+pq_dir=$(bash packaging/windows/build-libpq.sh "$ssl_dir" "$cache")
+log "OpenSSL and libpq ready in $(( $(date +%s) - pq_start )) s"
 
 # ---- 4. the program and its tests
 log "building the program for Windows"
@@ -88,6 +100,7 @@ fi
 "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DPC_WERROR=ON -DPC_BUILD_BENCH=OFF \
   -DPC_SQLITE_AMALGAMATION_DIR="$sqlite_dir" -DPC_XLSXWRITER_PREFIX="$xlsx_dir" \
+  -DPC_LIBPQ_PREFIX="$pq_dir" \
   "${launcher[@]}" >&2
 nice -n 5 cmake --build "$build" -j"$JOBS" >&2
 log "program and tests built in $(( $(date +%s) - prog_start )) s"
@@ -100,7 +113,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # Qt's DLLs and the mingw-w64 runtime, for the tests (the installed program
 # has its own copies beside it).
-export WINEPATH="$(zpath "$qt/bin");$(zpath "$mingw_gcc_dir");$(zpath /usr/x86_64-w64-mingw32/lib)"
+export WINEPATH="$(zpath "$qt/bin");$(zpath "$pq_dir/bin");$(zpath "$ssl_dir/bin");$(zpath "$mingw_gcc_dir");$(zpath /usr/x86_64-w64-mingw32/lib)"
 if [ "${SKIP_TESTS:-0}" != 1 ]; then
   log "preparing the Wine prefix $WINEPREFIX"
   bash packaging/windows/wine-prefix.sh --tests
@@ -112,18 +125,38 @@ if [ "${SKIP_TESTS:-0}" != 1 ]; then
   # ctest would otherwise wait on until each test's timeout).
   wineserver -p > /dev/null 2>&1 < /dev/null || true  # one may run already
   wine cmd /c exit > /dev/null 2>&1 < /dev/null
-  trap 'wineserver -k 2> /dev/null || true' EXIT
-  log "running the tests under Wine"
+  # The Linux test server, which the Windows programs reach over TCP, as a
+  # counter computer reaches the shop's server.
+  pg_dir=$(mktemp -d /tmp/pc-pg-wine.XXXXXX)
+  trap 'wineserver -k 2> /dev/null || true; bash "$root/scripts/pg-test-server.sh" stop "$pg_dir"' EXIT
+  # shellcheck disable=SC1090
+  source "$(bash scripts/pg-test-server.sh start "$pg_dir")"
+  linux_cert=$PC_TEST_PG_CERT
+  export PC_TEST_PG_HOST=127.0.0.1 PC_TEST_PG_CERT=$(zpath "$linux_cert")
+  # Every server connection verifies the server against the test's own
+  # certificate (libpq reads these when the program gives no sslmode).
+  export PGSSLMODE=verify-full PGSSLROOTCERT=$PC_TEST_PG_CERT
+  server_tests='server|frmbancodados'
+  log "running the tests under Wine (server with TLS, verify-full)"
   test_start=$(date +%s)
   (cd "$build" && ctest --output-on-failure -j"$JOBS" --timeout 900) >&2
   log "tests passed under Wine in $(( $(date +%s) - test_start )) s"
+  log "the server tests under Wine without TLS"
+  (cd "$build" && PGSSLMODE=disable PGSSLROOTCERT= ctest --output-on-failure -j"$JOBS" --timeout 900 -R "$server_tests") >&2
+  log "a Windows and a Linux computer on one server"
+  linux_build=$root/build/linux-peer
+  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_BUILD_BENCH=OFF "${launcher[@]}" >&2
+  nice -n 5 cmake --build "$linux_build" -j"$JOBS" --target pg_peer >&2
+  bash tests/store/two-peers.sh "wine $build/tests/store/pg_peer.exe" \
+    "env PGSSLROOTCERT=$linux_cert $linux_build/tests/store/pg_peer" >&2
 fi
 
 # ---- 6. the program's folder, the installer and the .zip
 log "packaging"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 app_dir=$out/programa-custos-$version
-bash packaging/windows/deploy.sh "$build/app/programa-custos.exe" "$qt" "$app_dir" >&2
+bash packaging/windows/deploy.sh "$build/app/programa-custos.exe" "$qt" "$app_dir" \
+  "$pq_dir/bin/libpq.dll" "$ssl_dir/bin/libssl-3-x64.dll" "$ssl_dir/bin/libcrypto-3-x64.dll" >&2
 
 uninstall_list=$out/uninstall-files.nsh
 {

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Gathers what the Windows program needs to run into one folder: the .exe,
-# Qt's DLLs and plugins, the mingw-w64 runtime and Qt's pt_BR translations.
+# Qt's DLLs and plugins, the mingw-w64 runtime, Qt's pt_BR translations and
+# the libraries given after the folder (libpq.dll and OpenSSL's, for the
+# shop's server).
 #
-#   packaging/windows/deploy.sh <programa-custos.exe> <qt-prefix> <out-folder>
+#   packaging/windows/deploy.sh <programa-custos.exe> <qt-prefix> <out-folder> [dll...]
 #
 # Then checks that every DLL each file imports is either in the folder or
 # part of Windows.
 set -euo pipefail
 exe=$1 qt=$2 out=$3
+shift 3
 
 rm -rf "$out"
 mkdir -p "$out/platforms" "$out/styles" "$out/translations"
@@ -25,6 +28,9 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
   cp "$gcc_dir/$dll" "$out/"
 done
 cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
+for dll in "$@"; do
+  cp "$dll" "$out/"
+done
 
 # Qt's own texts (buttons of standard dialogs, the print dialog) in Portuguese.
 for qm in qtbase_pt_BR.qm qt_pt_BR.qm; do
