@@ -29,8 +29,7 @@ private:
     void run();
     quint16 m_targetPort;
     quint16 m_port = 0;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
+    qintptr m_listen = -1;   // the system's socket
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
