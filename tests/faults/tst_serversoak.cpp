@@ -66,9 +66,16 @@ void readLines(Computer &c)
 // pg_ctl restart through the test server's script, as the server's user.
 QString restartServer(const char *mode)
 {
+#ifdef Q_OS_WIN
+    // The Windows build runs under Wine against the Linux test server, which
+    // the Linux shell restarts (Wine starts Unix programs named by path).
+    const QString shell = QStringLiteral("/bin/bash");
+#else
+    const QString shell = QStringLiteral("bash");
+#endif
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral(PC_SOURCE_DIR "/scripts/pg-test-server.sh"), QStringLiteral("restart"),
+    p.start(shell, {QStringLiteral(PC_SOURCE_DIR "/scripts/pg-test-server.sh"), QStringLiteral("restart"),
                                      qEnvironmentVariable("PC_TEST_PG_DIR"), QLatin1String(mode)});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QStringLiteral("restart %1 failed: %2").arg(QLatin1String(mode), QString::fromUtf8(p.readAll()));
