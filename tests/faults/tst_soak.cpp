@@ -6,6 +6,7 @@
 
 #include "format/FormatSettings.h"
 #include "store/RecordSet.h"
+#include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "tests/faults/FaultFixture.h"
 #include "tests/faults/SoakModel.h"
@@ -671,17 +672,17 @@ void Soak::opFaultOn()
         break;
     case 3:
         m_fault = FaultKind::OtherReserved;
-        m_store.db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_store.testDb().exec(QStringLiteral("BEGIN IMMEDIATE"));
         break;
     case 4:
         m_fault = FaultKind::OtherExclusive;
-        m_store.db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        m_store.testDb().exec(QStringLiteral("BEGIN EXCLUSIVE"));
         break;
     default:
         m_fault = FaultKind::OtherReading;
         // The schema always has rows, so the statement stays open on one and
         // holds its SHARED lock.
-        check(sqlite3_prepare_v2(m_store.db.other(), "SELECT name FROM sqlite_master", -1, &m_reader, nullptr) == SQLITE_OK
+        check(sqlite3_prepare_v2(m_store.testDb().other(), "SELECT name FROM sqlite_master", -1, &m_reader, nullptr) == SQLITE_OK
                   && sqlite3_step(m_reader) == SQLITE_ROW,
               QStringLiteral("the other program cannot read"));
         break;
@@ -699,7 +700,7 @@ void Soak::releaseFaults()
         m_reader = nullptr;
     }
     if (m_fault == FaultKind::OtherReserved || m_fault == FaultKind::OtherExclusive)
-        sqlite3_exec(m_store.db.other(), "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_store.testDb().other(), "COMMIT", nullptr, nullptr, nullptr);
     m_fault = FaultKind::None;
 }
 
@@ -732,7 +733,7 @@ void Soak::opReopen()
         check(m_store.rs->pendingCount() == 0, QStringLiteral("changes still pending after a clean save"));
     }
     m_store.rs->close();
-    m_store.connection.disconnect();
+    m_store.sqliteConnection()->disconnect();
     m_rows.clear();
     m_deletes.clear();
     m_state = DataSetState::Browse;
@@ -740,7 +741,7 @@ void Soak::opReopen()
     m_editing = 0;
     m_sort.clear();
 
-    m_store.connection.connect();
+    m_store.sqliteConnection()->connect();
     bool opened = false;
     try {
         m_store.rs->open();
@@ -755,13 +756,13 @@ void Soak::opReopen()
     }
     loadFromRecordSet();
     verifyFile();
-    check(integrityCheck(m_store.db.other()) == QLatin1String("ok"), QStringLiteral("integrity check failed"));
+    check(integrityCheck(m_store.testDb().other()) == QLatin1String("ok"), QStringLiteral("integrity check failed"));
 }
 
 void Soak::opCheckFile()
 {
     log(QStringLiteral("another program reads the file"));
-    check(integrityCheck(m_store.db.other()) == QLatin1String("ok"), QStringLiteral("integrity check failed"));
+    check(integrityCheck(m_store.testDb().other()) == QLatin1String("ok"), QStringLiteral("integrity check failed"));
     verifyFile();
 }
 
@@ -820,7 +821,7 @@ void Soak::verifyFile()
 {
     QStringList problems;
     std::map<qint64, MValues> found;
-    check(readCalcFile(m_store.db.other(), found, problems), problems.join(QLatin1Char('\n')));
+    check(readCalcFile(m_store.testDb().other(), found, problems), problems.join(QLatin1Char('\n')));
     for (const auto &e : m_file) {
         auto it = found.find(e.first);
         if (it == found.end())

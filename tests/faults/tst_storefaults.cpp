@@ -10,6 +10,7 @@
 #include "store/StoreStartup.h"
 #include "tests/faults/FaultFixture.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/MessageOf.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -63,6 +64,29 @@ WriteFailure::Change failureChange(Change c)
 
 // Tally for the closing summary.
 int g_faultCases = 0;
+
+// The fault gone, the next write-through lands everything pending: no
+// failure, nothing left over.
+void retryLands(StoreUnderTest &s)
+{
+    FaultVfs::clear();
+    s.failures.clear();
+    QCOMPARE(s.rs->applyUpdates(-1), 0);
+    QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.value(0).engineMessage));
+    QCOMPARE(s.rs->pendingCount(), 0);
+}
+
+// What landed: `rows` rows, exactly one of them matching `where` (when
+// given), in a sound file.
+void checkLanded(StoreUnderTest &s, int rows, const char *where = nullptr)
+{
+    QCOMPARE(s.testDb().rowCount(), rows);
+    if (where) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM calc WHERE %1").arg(QLatin1String(where));
+        QCOMPARE(s.testDb().scalar(sql).toInt(), 1);
+    }
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
+}
 
 } // namespace
 
@@ -142,7 +166,7 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce()
     s.add(QStringLiteral("Alfa"), 1);
     s.add(QStringLiteral("Beta"), 2);
     QVERIFY(s.failures.isEmpty());
-    const QStringList before = fileRows(s.db.other());
+    const QStringList before = fileRows(s.testDb().other());
     QCOMPARE(before.size(), 3);
 
     const int injectedBefore = FaultVfs::injected().total();
@@ -167,13 +191,13 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce()
         FaultVfs::failLock(SQLITE_LOCK_RESERVED);
         break;
     case Fault::OtherReserved:
-        s.db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        s.testDb().exec(QStringLiteral("BEGIN IMMEDIATE"));
         break;
     case Fault::OtherExclusive:
-        s.db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        s.testDb().exec(QStringLiteral("BEGIN EXCLUSIVE"));
         break;
     case Fault::OtherReading:
-        QCOMPARE(sqlite3_prepare_v2(s.db.other(), "SELECT * FROM calc", -1, &reader, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(s.testDb().other(), "SELECT * FROM calc", -1, &reader, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_step(reader), SQLITE_ROW);
         break;
     }
@@ -224,8 +248,8 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce()
     }
 
     // 3. The file is sound and holds exactly what it held before.
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    QCOMPARE(fileRows(s.db.other()), before);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
+    QCOMPARE(fileRows(s.testDb().other()), before);
 
     // A second failing write-through reports the change again, still once.
     s.failures.clear();
@@ -240,7 +264,7 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce()
         reader = nullptr;
     }
     if (fault == Fault::OtherReserved || fault == Fault::OtherExclusive)
-        s.db.exec(QStringLiteral("COMMIT"));
+        s.testDb().exec(QStringLiteral("COMMIT"));
     s.failures.clear();
     QVERIFY(s.go(QStringLiteral("Beta")));
     s.rs->edit();
@@ -249,37 +273,37 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce()
     QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.value(0).engineMessage));
     QCOMPARE(s.rs->pendingCount(), 0);
 
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
     auto count = [&](const char *where) {
-        return s.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE %1").arg(QLatin1String(where))).toInt();
+        return s.testDb().scalar(QStringLiteral("SELECT count(*) FROM calc WHERE %1").arg(QLatin1String(where))).toInt();
     };
     QCOMPARE(count("Fornecedor = 'Beta' AND Referencia = 'next'"), 1);
     switch (change) {
     case Change::Insert:
-        QCOMPARE(s.db.rowCount(), 3);
+        QCOMPARE(s.testDb().rowCount(), 3);
         QCOMPARE(count("Fornecedor = 'Gama' AND PesoPeca = 3"), 1);
         // One insert, one Id used.
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'calc'")).toInt(), 5);
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT Id FROM calc WHERE Fornecedor = 'Gama'")).toInt(), 5);
+        QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'calc'")).toInt(), 5);
+        QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT Id FROM calc WHERE Fornecedor = 'Gama'")).toInt(), 5);
         break;
     case Change::Update:
-        QCOMPARE(s.db.rowCount(), 2);
+        QCOMPARE(s.testDb().rowCount(), 2);
         QCOMPARE(count("Fornecedor = 'Alfa' AND PesoPeca = 10"), 1);
         break;
     case Change::Delete:
-        QCOMPARE(s.db.rowCount(), 1);
+        QCOMPARE(s.testDb().rowCount(), 1);
         QCOMPARE(count("Fornecedor = 'Alfa'"), 0);
         break;
     }
     // Nothing more goes out: the change is sent once.
     QCOMPARE(s.rs->applyUpdates(-1), 0);
-    const QStringList landed = fileRows(s.db.other());
+    const QStringList landed = fileRows(s.testDb().other());
 
     // What the window showed is what the next opening loads.
     const int shown = s.rs->recordCount();
     s.reopen();
     QCOMPARE(s.rs->recordCount(), shown);
-    QCOMPARE(fileRows(s.db.other()), landed);
+    QCOMPARE(fileRows(s.testDb().other()), landed);
     ++g_faultCases;
 }
 
@@ -290,7 +314,7 @@ void TestStoreFaults::faultPassingThePoolOfPendingChanges()
     StoreUnderTest s;
     s.add(QStringLiteral("Alfa"), 1);
     s.add(QStringLiteral("Beta"), 2);
-    const QStringList before = fileRows(s.db.other());
+    const QStringList before = fileRows(s.testDb().other());
 
     FaultVfs::failWrites(SQLITE_FULL);
     s.add(QStringLiteral("Gama"), 3);           // insert
@@ -305,17 +329,14 @@ void TestStoreFaults::faultPassingThePoolOfPendingChanges()
     s.rs->setFloat(Field::PesoPeca, 33);        // folded into Gama's insert
     s.rs->post();
     QCOMPARE(s.rs->pendingCount(), 3);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    QCOMPARE(fileRows(s.db.other()), before);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
+    QCOMPARE(fileRows(s.testDb().other()), before);
 
-    FaultVfs::clear();
-    s.failures.clear();
-    QCOMPARE(s.rs->applyUpdates(-1), 0);
-    QCOMPARE(s.rs->pendingCount(), 0);
-    QCOMPARE(s.db.rowCount(), 2);
-    QCOMPARE(s.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || '=' || PesoPeca, ';') FROM calc")).toString(),
+    retryLands(s);
+    QCOMPARE(s.testDb().rowCount(), 2);
+    QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT group_concat(Fornecedor || '=' || PesoPeca, ';') FROM calc")).toString(),
              QStringLiteral("Alfa=11.0;Gama=33.0"));
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
     ++g_faultCases;
 }
 
@@ -328,10 +349,10 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
     StoreUnderTest s;
     s.add(QStringLiteral("Alfa"), 1);
     s.close();
-    const QByteArray bytes = fileBytes(s.db.path());
-    s.db.closeOther();
-    QVERIFY(QFile::setPermissions(s.db.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    if (QFile probe(s.db.path()); probe.open(QIODevice::ReadWrite))
+    const QByteArray bytes = fileBytes(s.testDb().path());
+    s.testDb().closeOther();
+    QVERIFY(QFile::setPermissions(s.testDb().path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (QFile probe(s.testDb().path()); probe.open(QIODevice::ReadWrite))
         FaultVfs::openReadOnly(true);
 
     s.reopen();
@@ -349,26 +370,22 @@ void TestStoreFaults::readOnlyFileIsReportedAndLeftUntouched()
     }
     QCOMPARE(s.rs->pendingCount(), 2);
     QCOMPARE(s.rs->asFloat(Field::PesoPeca), 5.0);
-    QCOMPARE(fileBytes(s.db.path()), bytes);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    s.db.closeOther();
+    QCOMPARE(fileBytes(s.testDb().path()), bytes);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
+    s.testDb().closeOther();
 
     // Once the file may be written again, the next write-through opens it
     // afresh and the pending changes land, each once.
-    FaultVfs::clear();
-    QVERIFY(QFile::setPermissions(s.db.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    s.failures.clear();
-    QCOMPARE(s.rs->applyUpdates(-1), 0);
-    QVERIFY(s.failures.isEmpty());
-    QCOMPARE(s.rs->pendingCount(), 0);
-    QCOMPARE(s.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || '=' || PesoPeca, ';') FROM calc")).toString(),
+    QVERIFY(QFile::setPermissions(s.testDb().path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    retryLands(s);
+    QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT group_concat(Fornecedor || '=' || PesoPeca, ';') FROM calc")).toString(),
              QStringLiteral("Alfa=5.0;Beta=2.0"));
 
     s.reopen();
     s.add(QStringLiteral("Gama"), 3);
     QCOMPARE(s.rs->pendingCount(), 0);
-    QCOMPARE(s.db.rowCount(), 3);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    QCOMPARE(s.testDb().rowCount(), 3);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
     ++g_faultCases;
 }
 
@@ -397,8 +414,8 @@ void TestStoreFaults::rowChangedOrDeletedElsewhereIsReportedUntilRestored()
     StoreUnderTest s(false);
     s.add(QStringLiteral("Alfa"), 1);
     s.add(QStringLiteral("Beta"), 2);
-    s.db.exec(otherProgram);
-    const QStringList theirs = fileRows(s.db.other());
+    s.testDb().exec(otherProgram);
+    const QStringList theirs = fileRows(s.testDb().other());
 
     QVERIFY(s.go(QStringLiteral("Alfa")));
     if (deleteInWindow) {
@@ -411,10 +428,10 @@ void TestStoreFaults::rowChangedOrDeletedElsewhereIsReportedUntilRestored()
     QCOMPARE(s.failures.size(), 1);
     QCOMPARE(s.failures.first().reason, WriteFailure::Reason::RowChanged);
     QCOMPARE(s.rs->pendingCount(), 1);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    QCOMPARE(fileRows(s.db.other()), theirs); // the other program's change stands
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
+    QCOMPARE(fileRows(s.testDb().other()), theirs); // the other program's change stands
 
-    s.db.exec(restore);
+    s.testDb().exec(restore);
     s.failures.clear();
     QVERIFY(s.go(QStringLiteral("Beta")));
     s.rs->edit();
@@ -423,12 +440,12 @@ void TestStoreFaults::rowChangedOrDeletedElsewhereIsReportedUntilRestored()
     QVERIFY(s.failures.isEmpty());
     QCOMPARE(s.rs->pendingCount(), 0);
     if (deleteInWindow) {
-        QCOMPARE(s.db.rowCount(), 1);
+        QCOMPARE(s.testDb().rowCount(), 1);
     } else {
-        QCOMPARE(s.db.rowCount(), 2);
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Referencia = 'mine' AND PesoPeca = 1")).toInt(), 1);
+        QCOMPARE(s.testDb().rowCount(), 2);
+        QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Referencia = 'mine' AND PesoPeca = 1")).toInt(), 1);
     }
-    QCOMPARE(s.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Beta' AND PesoPeca = 20")).toInt(), 1);
+    QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Beta' AND PesoPeca = 20")).toInt(), 1);
     ++g_faultCases;
 }
 
@@ -445,7 +462,7 @@ void TestStoreFaults::tableDroppedWhileOpenIsReported()
 
     StoreUnderTest s(false);
     s.add(QStringLiteral("Alfa"), 1);
-    s.db.exec(QStringLiteral("CREATE TABLE keep AS SELECT * FROM calc; DROP TABLE calc"));
+    s.testDb().exec(QStringLiteral("CREATE TABLE keep AS SELECT * FROM calc; DROP TABLE calc"));
 
     switch (change) {
     case Change::Insert:
@@ -465,29 +482,26 @@ void TestStoreFaults::tableDroppedWhileOpenIsReported()
     QCOMPARE(s.failures.first().change, failureChange(change));
     QCOMPARE(s.failures.first().engineMessage, QStringLiteral("no such table: calc"));
     QCOMPARE(s.rs->pendingCount(), 1);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    QCOMPARE(s.db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'calc'")).toInt(), 0);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
+    QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'calc'")).toInt(), 0);
 
     // The other program puts the table back as it was.
-    s.db.exec(QString::fromLatin1(CalcSchema::createTableSql()));
-    s.db.exec(QStringLiteral("INSERT INTO calc SELECT * FROM keep; DROP TABLE keep"));
-    s.failures.clear();
-    QCOMPARE(s.rs->applyUpdates(-1), 0);
-    QCOMPARE(s.rs->pendingCount(), 0);
+    s.testDb().exec(QString::fromLatin1(CalcSchema::createTableSql()));
+    s.testDb().exec(QStringLiteral("INSERT INTO calc SELECT * FROM keep; DROP TABLE keep"));
+    retryLands(s);
     switch (change) {
     case Change::Insert:
-        QCOMPARE(s.db.rowCount(), 2);
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Beta'")).toInt(), 1);
+        checkLanded(s, 2, "Fornecedor = 'Beta'");
         break;
     case Change::Update:
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 7.0);
+        checkLanded(s, 1, "PesoPeca = 7");
         break;
     case Change::Delete:
-        QCOMPARE(s.db.rowCount(), 0);
+        checkLanded(s, 0);
         break;
     }
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    ++g_faultCases;
+    if (!QTest::currentTestFailed())
+        ++g_faultCases;
 }
 
 void TestStoreFaults::tableLackingAColumnGivesTheEngineMessage_data()
@@ -507,10 +521,10 @@ void TestStoreFaults::tableLackingAColumnGivesTheEngineMessage()
     StoreUnderTest s(false);
     s.add(QStringLiteral("Alfa"), 1);
     s.close();
-    s.db.exec(QStringLiteral("ALTER TABLE calc DROP COLUMN ValorAdicional"));
+    s.testDb().exec(QStringLiteral("ALTER TABLE calc DROP COLUMN ValorAdicional"));
     s.reopen();
     QCOMPARE(s.rs->recordCount(), 1);
-    const QStringList before = fileRows(s.db.other());
+    const QStringList before = fileRows(s.testDb().other());
 
     if (change == Change::Update) {
         s.rs->edit();
@@ -524,8 +538,8 @@ void TestStoreFaults::tableLackingAColumnGivesTheEngineMessage()
     QCOMPARE(s.failures.first().reason, WriteFailure::Reason::Other);
     QCOMPARE(s.failures.first().engineMessage, QStringLiteral("no such column: ValorAdicional"));
     QCOMPARE(s.rs->pendingCount(), 1);
-    QCOMPARE(fileRows(s.db.other()), before);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    QCOMPARE(fileRows(s.testDb().other()), before);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
     ++g_faultCases;
 }
 
@@ -548,9 +562,9 @@ void TestStoreFaults::journalThatCannotBeCreatedIsAFolderNotWritable()
     StoreUnderTest s;
     s.add(QStringLiteral("Alfa"), 1);
     s.add(QStringLiteral("Beta"), 2);
-    const QStringList before = fileRows(s.db.other());
+    const QStringList before = fileRows(s.testDb().other());
 
-    const QString folder = s.db.dir();
+    const QString folder = s.testDb().dir();
     const QFile::Permissions open = QFile::permissions(folder);
     auto restore = qScopeGuard([&] { QFile::setPermissions(folder, open); });
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
@@ -581,29 +595,25 @@ void TestStoreFaults::journalThatCannotBeCreatedIsAFolderNotWritable()
     QCOMPARE(s.failures.first().reason, WriteFailure::Reason::FolderNotWritable);
     QCOMPARE(s.failures.first().engineCode, SQLITE_READONLY_DIRECTORY);
     QCOMPARE(s.rs->pendingCount(), 1);
-    QCOMPARE(fileRows(s.db.other()), before);
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    QCOMPARE(fileRows(s.testDb().other()), before);
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
 
     restore.dismiss();
     QVERIFY(QFile::setPermissions(folder, open));
-    FaultVfs::clear();
-    s.failures.clear();
-    QCOMPARE(s.rs->applyUpdates(-1), 0);
-    QCOMPARE(s.rs->pendingCount(), 0);
+    retryLands(s);
     switch (change) {
     case Change::Insert:
-        QCOMPARE(s.db.rowCount(), 3);
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Gama'")).toInt(), 1);
+        checkLanded(s, 3, "Fornecedor = 'Gama'");
         break;
     case Change::Update:
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = 'Alfa'")).toDouble(), 10.0);
+        checkLanded(s, 2, "Fornecedor = 'Alfa' AND PesoPeca = 10");
         break;
     case Change::Delete:
-        QCOMPARE(s.db.rowCount(), 1);
+        checkLanded(s, 1);
         break;
     }
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
-    ++g_faultCases;
+    if (!QTest::currentTestFailed())
+        ++g_faultCases;
 }
 
 // Another program holding an exclusive lock when the window opens: the
@@ -613,16 +623,11 @@ void TestStoreFaults::lockedFileAtOpenRaisesTheEngineMessage()
     StoreUnderTest s;
     s.add(QStringLiteral("Alfa"), 1);
     s.close();
-    s.db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    QString message;
-    try {
-        s.reopen();
-    } catch (const AppError &e) {
-        message = e.message();
-    }
+    s.testDb().exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const QString message = messageOf([&] { s.reopen(); });
     QCOMPARE(message, QStringLiteral("database is locked"));
     QVERIFY(!s.rs->active());
-    s.db.exec(QStringLiteral("COMMIT"));
+    s.testDb().exec(QStringLiteral("COMMIT"));
     s.rs->open();
     QCOMPARE(s.rs->recordCount(), 1);
     ++g_faultCases;
@@ -652,8 +657,8 @@ void TestStoreFaults::brokenFileAtStartupRaisesAndStaysUntouched()
         for (int i = 0; i < 200; ++i)
             s.add(QStringLiteral("Fornecedor %1 %2").arg(i).arg(QString(60, QLatin1Char('x'))), i);
         s.close();
-        s.db.closeOther();
-        full = fileBytes(s.db.path());
+        s.testDb().closeOther();
+        full = fileBytes(s.testDb().path());
     }
     QVERIFY(full.size() > 20 * 1024);
 
@@ -703,12 +708,7 @@ void TestStoreFaults::brokenFileAtStartupRaisesAndStaysUntouched()
 
     SqliteConnection connection;
     RecordSet rs;
-    QString message;
-    try {
-        runStoreStartup(connection, rs, folder);
-    } catch (const AppError &e) {
-        message = e.message();
-    }
+    const QString message = messageOf([&] { runStoreStartup(connection, rs, folder); });
     QCOMPARE(message, expected);
     QVERIFY(!rs.active());
     connection.disconnect();

@@ -7,6 +7,7 @@
 #include "store/DailyBackup.h"
 #include "store/StoreError.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
@@ -102,16 +103,6 @@ bool waitUntilChecking(const DailyBackup &backup)
         QCoreApplication::processEvents();
     }
     return true;
-}
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "store/StoreError.h"
 #include "store/ValueCodec.h"
 #include "store/pg/PgConnection.h"
-#include "tests/support/PgTestSettings.h"
 #include "store/pg/PgStorage.h"
 #include "store/pg/SendRecords.h"
 #include "tests/support/CutProxy.h"
+#include "tests/support/MessageOf.h"
+#include "tests/support/PgTestSettings.h"
 #include "tests/support/StoreFixture.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,13 +40,29 @@ QString connectMessage(const PgSettings &s)
 {
     PgConnection c;
     c.setSettings(s);
-    try {
-        c.connect();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
+    return messageOf([&] { c.connect(); });
 }
+
+// A record set on the fixture's database through a proxy listening on
+// `port`, wired as the cost window wires it.
+struct ProxiedRecordSet {
+    PgConnection connection;
+    PgStorage storage{&connection};
+    RecordSet rs;
+    QList<WriteFailure> failures;
+
+    ProxiedRecordSet(const QString &dbname, quint16 port)
+    {
+        PgSettings settings = settingsFor(dbname);
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = QString::number(port);
+        connection.setSettings(settings);
+        connection.connect();
+        rs.setStorage(&storage);
+        writeThrough(rs, &failures);
+        rs.open();
+    }
+};
 
 } // namespace
 
@@ -440,17 +458,9 @@ void TestServerStore::changesMissedWhileAwayAppearAfterReconnect()
     const quint16 serverPort = quint16(PgTestServer::address(QString()).port.toUInt());
     auto proxy = std::make_unique<CutProxy>(serverPort);
     const quint16 port = proxy->port();
-    PgSettings settings = settingsFor(s.dbname());
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = QString::number(port);
-    PgConnection connection;
-    connection.setSettings(settings);
-    connection.connect();
-    PgStorage storage(&connection);
-    RecordSet rs;
-    rs.setStorage(&storage);
-    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    rs.open();
+    ProxiedRecordSet proxied(s.dbname(), port);
+    RecordSet &rs = proxied.rs;
+    PgStorage &storage = proxied.storage;
     ChangeWatcher watcher(&rs, &storage);
     QCOMPARE(rs.recordCount(), 2);
 
@@ -514,20 +524,9 @@ void TestServerStore::lostReplyAfterCommitLandsOnce()
     StoreFixture s(Backend::Postgres);
     s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
     CutProxy proxy(quint16(PgTestServer::address(QString()).port.toUInt()));
-    PgSettings settings = settingsFor(s.dbname());
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = QString::number(proxy.port());
-    PgConnection connection;
-    connection.setSettings(settings);
-    connection.connect();
-    PgStorage storage(&connection);
-    RecordSet rs;
-    rs.setStorage(&storage);
-    QList<WriteFailure> failures;
-    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
-    connect(&rs, &RecordSet::writeFailed, this, [&](const QList<WriteFailure> &f) { failures += f; });
-    rs.open();
+    ProxiedRecordSet proxied(s.dbname(), proxy.port());
+    RecordSet &rs = proxied.rs;
+    QList<WriteFailure> &failures = proxied.failures;
 
     proxy.cutNextReply();
     if (change == QLatin1String("insert")) {
@@ -594,18 +593,9 @@ void TestServerStore::lostInsertTakenInMeanwhileIsShownOnce()
     StoreFixture s(Backend::Postgres);
     s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
     CutProxy proxy(quint16(PgTestServer::address(QString()).port.toUInt()));
-    PgSettings settings = settingsFor(s.dbname());
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = QString::number(proxy.port());
-    PgConnection connection;
-    connection.setSettings(settings);
-    connection.connect();
-    PgStorage storage(&connection);
-    RecordSet rs;
-    rs.setStorage(&storage);
-    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
-    rs.open();
+    ProxiedRecordSet proxied(s.dbname(), proxy.port());
+    RecordSet &rs = proxied.rs;
+    PgStorage &storage = proxied.storage;
 
     proxy.cutNextReply();
     rs.insert();
@@ -642,16 +632,9 @@ void TestServerStore::rowThatCannotBeReadNowStays()
     StoreFixture s(Backend::Postgres);
     s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Loja'"));
     CutProxy proxy(quint16(PgTestServer::address(QString()).port.toUInt()));
-    PgSettings settings = settingsFor(s.dbname());
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = QString::number(proxy.port());
-    PgConnection connection;
-    connection.setSettings(settings);
-    connection.connect();
-    PgStorage storage(&connection);
-    RecordSet rs;
-    rs.setStorage(&storage);
-    rs.open();
+    ProxiedRecordSet proxied(s.dbname(), proxy.port());
+    RecordSet &rs = proxied.rs;
+    PgStorage &storage = proxied.storage;
 
     s.exec(QStringLiteral("UPDATE calc SET PesoPeca = 7.5"));
     QTest::qWait(300);   // the notice has come through
