@@ -3,6 +3,7 @@
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WriteThrough.h"
 #include "ui/DataSource.h"
 #include "ui/GridHeaders.h"
 #include "ui/RecordGrid.h"
@@ -43,8 +44,7 @@ struct Store {
         connection.setDatabase(db.path());
         connection.connect();
         rs.setConnection(&connection);
-        rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-        rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+        writeThrough(rs);
         rs.open();
     }
 

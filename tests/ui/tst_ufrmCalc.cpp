@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -40,6 +42,28 @@ const QString ExampleColumns = QStringLiteral(
     "VendaOuro, VendaPrata, VendaRodio");
 const QString ExampleValues = QStringLiteral(
     "'ABC', 'R1', '2013-02-01', 100, 900, 250, 750, 50, 2, 10, 5, 2, 175, 16.8, 15.5, 350, 33.6, 31");
+
+// The worked example as each editor shows it without the focus.
+const QMap<QString, QString> ExampleShows = {
+    {QStringLiteral("edtFornecedor"), QStringLiteral("ABC")},
+    {QStringLiteral("edtReferencia"), QStringLiteral("R1")},
+    {QStringLiteral("edtDataCad"), QStringLiteral("01/02/2013")},
+    {QStringLiteral("edtCotacaoOuro"), QStringLiteral("R$ 100,00")},
+    {QStringLiteral("edtCotacaoPrata"), QStringLiteral("R$ 900,00")},
+    {QStringLiteral("edtCotacaoRodio"), QStringLiteral("R$ 250,00")},
+    {QStringLiteral("edtMilesimo"), QStringLiteral("750,00")},
+    {QStringLiteral("edtMaoObra"), QStringLiteral("50,00")},
+    {QStringLiteral("edtPesoPeca"), QStringLiteral("2,00")},
+    {QStringLiteral("edtPrecoPeca"), QStringLiteral("R$ 10,00")},
+    {QStringLiteral("edtAdicional"), QStringLiteral("R$ 5,00")},
+    {QStringLiteral("edtMargemLucro"), QStringLiteral("2,00")},
+    {QStringLiteral("edtCustoOuro"), QStringLiteral("R$ 175,00")},
+    {QStringLiteral("edtCustoPrata"), QStringLiteral("R$ 16,80")},
+    {QStringLiteral("edtCustoRodio"), QStringLiteral("R$ 15,50")},
+    {QStringLiteral("edtPrecoOuro"), QStringLiteral("R$ 350,00")},
+    {QStringLiteral("edtPrecoPrata"), QStringLiteral("R$ 33,60")},
+    {QStringLiteral("edtPrecoRodio"), QStringLiteral("R$ 31,00")},
+};
 
 const QString InvalidNumber = QStringLiteral("Invalid input value. Use escape key to abandon changes.");
 
@@ -729,17 +753,22 @@ private slots:
     {
         QTest::addColumn<QString>("money");
         QTest::addColumn<QString>("decimal");
-        QTest::newRow("2026 gold quote") << "17321.84" << "750";
-        QTest::newRow("six-figure price") << "168000" << "25.5";
-        QTest::newRow("largest") << "999999999.99" << "999999.99";
-        QTest::newRow("largest negative") << "-999999999.99" << "-999999.99";
-        QTest::newRow("smallest") << "0.01" << "0.01";
+        QTest::addColumn<QString>("moneyShows");
+        QTest::addColumn<QString>("decimalShows");
+        QTest::newRow("2026 gold quote") << "17321.84" << "750" << "R$ 17.321,84" << "750,00";
+        QTest::newRow("six-figure price") << "168000" << "25.5" << "R$ 168.000,00" << "25,50";
+        QTest::newRow("largest") << "999999999.99" << "999999.99" << "R$ 999.999.999,99" << "999.999,99";
+        QTest::newRow("largest negative") << "-999999999.99" << "-999999.99" << "-R$ 999.999.999,99"
+                                          << "-999.999,99";
+        QTest::newRow("smallest") << "0.01" << "0.01" << "R$ 0,01" << "0,01";
     }
 
     void numericEditorsShowWholeFigures()
     {
         QFETCH(QString, money);
         QFETCH(QString, decimal);
+        QFETCH(QString, moneyShows);
+        QFETCH(QString, decimalShows);
         fx->seed();
         const QStringList moneyFields = {
             QStringLiteral("CotacaoOuro"), QStringLiteral("CotacaoPrata"), QStringLiteral("CotacaoRodio"),
@@ -757,6 +786,7 @@ private slots:
                       QStringLiteral("'Joalheria Ouro Fino', ") + values.join(QStringLiteral(", ")));
         win = fx->openWindow();
 
+        const char *decimalEditors[] = {"edtMilesimo", "edtMaoObra", "edtPesoPeca", "edtMargemLucro"};
         const char *names[] = {"edtCotacaoOuro", "edtCotacaoPrata", "edtCotacaoRodio", "edtMilesimo",
                                "edtMaoObra", "edtPesoPeca", "edtPrecoPeca", "edtAdicional", "edtMargemLucro",
                                "edtCustoOuro", "edtCustoPrata", "edtCustoRodio", "edtPrecoOuro",
@@ -764,7 +794,9 @@ private slots:
         for (const char *name : names) {
             QLineEdit *e = editor(name);
             QVERIFY(!e->hasFocus());
-            QVERIFY(e->text().contains(QLatin1Char(',')));
+            const bool isDecimal = std::any_of(std::begin(decimalEditors), std::end(decimalEditors),
+                                               [name](const char *d) { return qstrcmp(d, name) == 0; });
+            QCOMPARE(e->text(), isDecimal ? decimalShows : moneyShows);
             // The frame and its padding hold no text.
             const QImage shot = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QRect interior = shot.rect().adjusted(3, 3, -3, -3);
@@ -843,12 +875,15 @@ private slots:
         QTRY_VERIFY(win->focusWidget());
         QTRY_COMPARE(win->focusWidget()->objectName(), refusing);
         QTRY_COMPARE(editor(next.toLatin1().constData())->text(), nextShows);
+        int compared = 0;
         for (QLineEdit *e : win->findChildren<QLineEdit *>()) {
-            if (e->objectName().startsWith(QLatin1String("edt")) && e->objectName() != refusing)
-                QVERIFY2(e->text().isEmpty() || e->text().contains(QLatin1Char(',')) || e->text().contains(QLatin1Char('/'))
-                             || !e->text().at(0).isDigit(),
-                         qPrintable(e->objectName() + QStringLiteral(": ") + e->text()));
+            if (!e->objectName().startsWith(QLatin1String("edt")) || e->objectName() == refusing)
+                continue;
+            QVERIFY2(ExampleShows.contains(e->objectName()), qPrintable(e->objectName()));
+            QCOMPARE(e->text(), ExampleShows.value(e->objectName()));
+            ++compared;
         }
+        QCOMPARE(compared, int(ExampleShows.size()) - 1);
     }
     // Warnings name their records, and a save that landed is never reported
     // as lost; the one change that can no longer land is given up alone.
