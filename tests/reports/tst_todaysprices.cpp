@@ -160,11 +160,12 @@ void TestTodaysPrices::pricesAtTodaysQuotes()
 void TestTodaysPrices::quotesLineOnEveryPage()
 {
     ListingFixture f;
-    f.generate(120);
+    // 101 records: two pages at 51 rows a page, three at 50.
+    f.generate(101);
     f.open();
     PageProducer stored(makePpReport3(), f.pipeline);
     PrintPreview preview(stored);
-    QCOMPARE(preview.pageCount(), 3);   // 51 rows a page
+    QCOMPARE(preview.pageCount(), 2);
     preview.useTodaysQuotes(quotesOfTheDay());
 
     const QString line = QStringLiteral(
@@ -173,6 +174,7 @@ void TestTodaysPrices::quotesLineOnEveryPage()
     // The line takes a row: 50 rows a page, every record once.
     QCOMPARE(preview.pageCount(), 3);
     QCOMPARE(preview.producer().rowsPerPage(), 50);
+    const QList<int> perPage = {50, 50, 1};
     int rows = 0;
     for (int n = 1; n <= preview.pageCount(); ++n) {
         const std::shared_ptr<const PageModel> page = preview.producer().page(n);
@@ -183,9 +185,10 @@ void TestTodaysPrices::quotesLineOnEveryPage()
         QCOMPARE(titles.size(), 1);
         QVERIFY(lines.first()->box.bottom() < titles.first()->box.top());
         QVERIFY(lines.first()->box.top() >= 6350);
+        QCOMPARE(page->recordCount, perPage.value(n - 1));
         rows += page->recordCount;
     }
-    QCOMPARE(rows, 120);
+    QCOMPARE(rows, 101);
     // Pages are still produced only as they are needed.
     QVERIFY(preview.producer().cachedCount() <= 6);
 }
