@@ -26,7 +26,6 @@ Application::Application(int &argc, char **argv)
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         setStyle(fusion);
     setFont(Look::verdana(11));
-    Look::initResources();
     setWindowIcon(Look::icon(QStringLiteral("programa")));
     Platform::onQuitRequest([this] { endOnRequest(); });
     // Logoff and shutdown reach a windowed program as the session's request

@@ -60,7 +60,6 @@ QString TfrmPrincipal::image3Address()
 TfrmPrincipal::TfrmPrincipal(QWidget *parent)
     : QWidget(parent)
 {
-    Look::initResources();
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(MessageBox::applicationTitle());
     setFont(Look::verdana(11));

@@ -3,6 +3,7 @@
 
 #include "store/CalcSchema.h"
 #include "store/ValueCodec.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QFile>
 
@@ -98,8 +99,7 @@ LoadedStore::LoadedStore(int count)
     connection.setDatabase(path);
     connection.connect();
     rs.setConnection(&connection);
-    rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    rs.afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+    writeThrough(rs);
     rs.open();
 }
 

@@ -12,6 +12,7 @@
 #include "store/pg/PgConnection.h"
 #include "store/pg/PgStorage.h"
 #include "store/pg/SendRecords.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ struct ServerSet {
         connection.setSettings(settings());
         connection.connect();
         rs.setStorage(&storage);
-        rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+        writeThrough(rs);
         rs.open();
     }
 };

@@ -6,6 +6,7 @@
 #include "format/FormatSettings.h"
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QTemporaryDir>
 
@@ -43,7 +44,7 @@ struct OpenSet {
         connection.setDatabase(path);
         connection.connect();
         rs.setConnection(&connection);
-        rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
+        writeThrough(rs);
         rs.open();
     }
 };

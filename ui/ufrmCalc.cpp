@@ -43,7 +43,6 @@ TfrmCalc::TfrmCalc(QWidget *parent)
     , ppReport3(makePpReport3())
     , ppDBPipeline1(ClientDataSet1.get())
 {
-    Look::initResources();
     setObjectName(QStringLiteral("frmCalc"));
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));

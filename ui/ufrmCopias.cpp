@@ -99,7 +99,6 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     : QDialog(parent)
     , FDataFolder(dataFolder)
 {
-    Look::initResources();
     setObjectName(QStringLiteral("frmCopias"));
     setWindowTitle(QStringLiteral("Cópias de segurança"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -4,18 +4,7 @@
 #include <QApplication>
 #include <QPalette>
 
-static void registerIcons()
-{
-    Q_INIT_RESOURCE(icons);
-}
-
 namespace Look {
-
-void initResources()
-{
-    static const bool once = (registerIcons(), true);
-    Q_UNUSED(once);
-}
 
 QFont verdana(int pixelSize, bool bold)
 {
@@ -97,7 +86,6 @@ QPushButton#btnCopias:disabled, QPushButton#btnBancoDados:disabled { color: #98a
 
 QIcon icon(const QString &name)
 {
-    initResources();
     return QIcon(QStringLiteral(":/icons/%1.png").arg(name));
 }
 

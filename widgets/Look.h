@@ -9,9 +9,6 @@
 // the fonts, the style sheet and the pictures.
 namespace Look {
 
-// Registers the embedded pictures; safe to call more than once.
-void initResources();
-
 // Verdana at a size in pixels; fontconfig hands out the metric-close
 // substitute where Verdana itself is missing.
 QFont verdana(int pixelSize, bool bold = false);

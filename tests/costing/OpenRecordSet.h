@@ -4,6 +4,7 @@
 #include "store/RecordSet.h"
 #include "store/SqliteConnection.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QVariantMap>
 
@@ -23,11 +24,7 @@ struct OpenRecordSet {
         rs.setConnection(&connection);
         rs.open();
     }
-    // Every save goes straight to the file, as the cost window does it.
-    void writeThroughOnPost()
-    {
-        rs.afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    }
+    void writeThroughOnPost() { writeThrough(rs); }
 };
 
 // Field values by field name: a double, a QString, a QDate, or an invalid

@@ -97,49 +97,21 @@ QByteArray fileBytes(const QString &path)
     return f.readAll();
 }
 
-StoreUnderTest::StoreUnderTest(bool useFaultVfs)
-    : faultVfs(useFaultVfs)
+namespace {
+QByteArray clearedVfs(bool useFaultVfs)
 {
     FaultVfs::clear();
-    reopen();
+    return useFaultVfs ? FaultVfs::name() : QByteArray();
+}
+} // namespace
+
+StoreUnderTest::StoreUnderTest(bool useFaultVfs)
+    : StoreFixture(Backend::Sqlite, clearedVfs(useFaultVfs))
+{
 }
 
 StoreUnderTest::~StoreUnderTest()
 {
     FaultVfs::clear();
     close();
-}
-
-void StoreUnderTest::close()
-{
-    rs.reset();
-    connection.disconnect();
-}
-
-void StoreUnderTest::reopen()
-{
-    close();
-    connection.setDatabase(db.path());
-    connection.setVfsName(faultVfs ? FaultVfs::name() : QByteArray());
-    connection.connect();
-    rs = std::make_unique<RecordSet>();
-    rs->setConnection(&connection);
-    rs->afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    rs->afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
-    QObject::connect(rs.get(), &RecordSet::writeFailed, rs.get(),
-                     [this](const QList<WriteFailure> &f) { failures += f; });
-    rs->open();
-}
-
-void StoreUnderTest::add(const QString &fornecedor, double peso)
-{
-    rs->insert();
-    rs->setString(Field::Fornecedor, fornecedor);
-    rs->setFloat(Field::PesoPeca, peso);
-    rs->post();
-}
-
-bool StoreUnderTest::go(const QString &fornecedor)
-{
-    return rs->locate(Field::Fornecedor, fornecedor) && rs->asString(Field::Fornecedor) == fornecedor;
 }

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/RecordSet.h"
-#include "store/SqliteConnection.h"
+#include "tests/support/StoreFixture.h"
 #include "tests/support/TestDb.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 struct sqlite3;
 
@@ -23,25 +20,9 @@ QString integrityCheck(sqlite3 *db);
 // The raw bytes of a file, "" when it cannot be read.
 QByteArray fileBytes(const QString &path);
 
-// A record set over a seeded temporary database, wired as the cost window
-// wires it (every save and delete writes through at once), on the
-// fault-injecting VFS unless asked otherwise. Failures reported by the
-// record set are collected in `failures`.
-struct StoreUnderTest {
-    TestDb db;
-    SqliteConnection connection;
-    std::unique_ptr<RecordSet> rs;
-    QList<WriteFailure> failures;
-    bool faultVfs = true;
-
+// The store fixture on the fault-injecting VFS unless asked otherwise, with
+// the VFS's faults cleared when it starts and when it ends.
+struct StoreUnderTest final : StoreFixture {
     explicit StoreUnderTest(bool useFaultVfs = true);
     ~StoreUnderTest();
-    // Closes what is open and opens connection and record set again.
-    void reopen();
-    void close();
-
-    // Adds a record and saves it (which writes it through).
-    void add(const QString &fornecedor, double peso);
-    // Makes the record with this supplier current; false when there is none.
-    bool go(const QString &fornecedor);
 };

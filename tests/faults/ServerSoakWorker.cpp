@@ -10,6 +10,7 @@
 #include "tests/faults/ServerSoak.h"
 #include "tests/support/CutProxy.h"
 #include "tests/support/StoreFixture.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -312,8 +313,7 @@ int Worker::run()
     m_storage = std::make_unique<TraceStorage>(m_pgStorage.get());
     m_rs = std::make_unique<RecordSet>();
     m_rs->setStorage(m_storage.get());
-    m_rs->afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-    m_rs->afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
+    writeThrough(*m_rs);
     QObject::connect(m_rs.get(), &RecordSet::writeFailed, m_rs.get(), [this](const QList<WriteFailure> &f) {
         m_lastFailed = true;
         for (const WriteFailure &w : f) {

@@ -141,14 +141,14 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish()
     if (stored == QLatin1String("?nan")) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray sql = QStringLiteral("INSERT INTO calc (%1, %2) VALUES ('r', ?)").arg(marker, column).toUtf8();
-        QCOMPARE(sqlite3_prepare_v2(s.db.other(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(s.testDb().other(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
         sqlite3_bind_double(stmt, 1, NaN);
         QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
         sqlite3_finalize(stmt);
     } else {
-        s.db.insertRow(marker + QStringLiteral(", ") + column, QStringLiteral("'r', ") + stored);
+        s.testDb().insertRow(marker + QStringLiteral(", ") + column, QStringLiteral("'r', ") + stored);
     }
-    QCOMPARE(s.db.scalar(QStringLiteral("SELECT typeof(%1) FROM calc").arg(column)).toString(), storedType);
+    QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT typeof(%1) FROM calc").arg(column)).toString(), storedType);
 
     s.reopen();
     QCOMPARE(s.rs->recordCount(), 1);
@@ -159,7 +159,7 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish()
     QVERIFY(s.rs->asString(f).size() <= MaxTextLength);
 
     // An edit of another field: found and written, or reported and pending.
-    const QStringList before = fileRows(s.db.other());
+    const QStringList before = fileRows(s.testDb().other());
     s.rs->edit();
     s.rs->setFloat(Field::MargemLucro, 7);
     s.rs->post();
@@ -167,14 +167,14 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish()
     if (lands) {
         QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.value(0).engineMessage));
         QCOMPARE(s.rs->pendingCount(), 0);
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT MargemLucro FROM calc")).toDouble(), 7.0);
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT typeof(%1) FROM calc").arg(column)).toString(), storedType);
+        QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT MargemLucro FROM calc")).toDouble(), 7.0);
+        QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT typeof(%1) FROM calc").arg(column)).toString(), storedType);
     } else {
         // The row is there, untouched: the values are what stops it.
         QCOMPARE(s.failures.size(), 1);
         QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ForeignValues);
         QCOMPARE(s.rs->pendingCount(), 1);
-        QCOMPARE(fileRows(s.db.other()), before);
+        QCOMPARE(fileRows(s.testDb().other()), before);
     }
 
     // A delete likewise.
@@ -182,15 +182,15 @@ void TestForeignValues::valuesOfAnotherProgramLoadShowAndNeverVanish()
     s.rs->deleteRecord();
     if (lands) {
         QVERIFY(s.failures.isEmpty());
-        QCOMPARE(s.db.rowCount(), 0);
+        QCOMPARE(s.testDb().rowCount(), 0);
     } else {
         QCOMPARE(s.failures.size(), 1);
         QCOMPARE(s.failures.first().change, WriteFailure::Change::Delete);
         QCOMPARE(s.failures.first().reason, WriteFailure::Reason::ForeignValues);
         QCOMPARE(s.rs->pendingCount(), 1);
-        QCOMPARE(fileRows(s.db.other()), before);
+        QCOMPARE(fileRows(s.testDb().other()), before);
     }
-    QCOMPARE(integrityCheck(s.db.other()), QStringLiteral("ok"));
+    QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));
 }
 
 void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain_data()
@@ -242,13 +242,13 @@ void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain()
         s.rs->post();
         QVERIFY2(s.failures.isEmpty(), qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(
                                            s.failures.value(0).engineMessage)));
-        QCOMPARE(s.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 10.0 + opening);
+        QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 10.0 + opening);
         displayed(*s.rs);
         s.reopen();
     }
     s.rs->deleteRecord();
     QVERIFY(s.failures.isEmpty());
-    QCOMPARE(s.db.rowCount(), 0);
+    QCOMPARE(s.testDb().rowCount(), 0);
 }
 
 // An Id past the 32-bit range, which only another program can write: the
@@ -256,7 +256,7 @@ void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain()
 void TestForeignValues::hugeIdIsReportedNotLost()
 {
     StoreUnderTest s(false);
-    s.db.insertRow(QStringLiteral("Id, Fornecedor"), QStringLiteral("4294967298, 'Alfa'"));
+    s.testDb().insertRow(QStringLiteral("Id, Fornecedor"), QStringLiteral("4294967298, 'Alfa'"));
     s.reopen();
     QCOMPARE(s.rs->recordCount(), 1);
     displayed(*s.rs);
@@ -265,7 +265,7 @@ void TestForeignValues::hugeIdIsReportedNotLost()
     s.rs->post();
     QCOMPARE(s.failures.size(), 1);
     QCOMPARE(s.rs->pendingCount(), 1);
-    QCOMPARE(s.db.scalar(QStringLiteral("SELECT typeof(PesoPeca) FROM calc")).toString(), QStringLiteral("null"));
+    QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT typeof(PesoPeca) FROM calc")).toString(), QStringLiteral("null"));
 }
 
 QTEST_GUILESS_MAIN(TestForeignValues)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListingFixture.h"
 
+#include "tests/support/WriteThrough.h"
+
 ListingFixture::ListingFixture()
 {
     connection.setDatabase(db.path());
@@ -25,9 +27,7 @@ void ListingFixture::open()
 {
     connection.connect();
     records.setConnection(&connection);
-    // Written through after every save and delete, as the cost window does.
-    records.afterPost = [](RecordSet &rs) { rs.applyUpdates(-1); };
-    records.afterDelete = [](RecordSet &rs) { rs.applyUpdates(-1); };
+    writeThrough(records);
     records.open();
 }
 

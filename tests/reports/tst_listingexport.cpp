@@ -37,6 +37,18 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The PDFs are read back with poppler's tools, which Linux has and Wine
+// does not; only the tests that read a PDF back skip without them.
+#ifdef Q_OS_WIN
+#define REQUIRE_POPPLER() QSKIP("the PDFs are read back with poppler's pdftotext, a Linux tool")
+#else
+#define REQUIRE_POPPLER()                                                                                            \
+    do {                                                                                                             \
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())                                   \
+            QFAIL("pdftotext (poppler-utils) is needed: bash scripts/install-deps.sh");                              \
+    } while (false)
+#endif
+
 QString pdfText(const QString &file, int page)
 {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
@@ -129,11 +141,6 @@ private:
 void TestListingExport::initTestCase()
 {
     FormatSettings::setGlobal(FormatSettings::brazilian());
-#ifdef Q_OS_WIN
-    QSKIP("the PDFs are read back with poppler's pdftotext, a Linux tool");
-#endif
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QFAIL("pdftotext (poppler-utils) is needed: bash scripts/install-deps.sh");
 }
 
 void TestListingExport::pdfRoundTripsThroughPdftotext_data()
@@ -146,6 +153,7 @@ void TestListingExport::pdfRoundTripsThroughPdftotext_data()
 
 void TestListingExport::pdfRoundTripsThroughPdftotext()
 {
+    REQUIRE_POPPLER();
     QFETCH(bool, full);
     QFETCH(int, pages);
     ListingFixture f;
@@ -189,6 +197,7 @@ void TestListingExport::pdfRoundTripsThroughPdftotext()
 
 void TestListingExport::pdfOfTodaysPricesShowsThem()
 {
+    REQUIRE_POPPLER();
     ListingFixture f;
     realistic(f, 3);
     f.open();

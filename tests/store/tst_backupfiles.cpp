@@ -10,6 +10,7 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
@@ -35,16 +36,6 @@ void addRows(OtherProgram &db, int count, const QString &supplier = QStringLiter
         db.insertRow(QStringLiteral("Fornecedor, Referencia, DataCad, CotacaoOuro, PesoPeca, VendaOuro"),
                      QStringLiteral("'%1', 'AN-%2', '2026-02-10', 690.45, 24.5, 36731.05").arg(supplier).arg(1000 + i));
     db.exec(QStringLiteral("COMMIT"));
-}
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 QByteArray bytesOf(const QString &path)

@@ -1,67 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "format/FormatSettings.h"
-#include "store/RecordSet.h"
-#include "store/SqliteConnection.h"
-#include "store/StoreError.h"
-#include "tests/support/TestDb.h"
+// The record set against calc.db: loading, what each change writes to the file,
+// and the faults another program causes.
 
-#include <QCollator>
-#include <QSignalSpy>
-#include <QTest>
-
-#include <sqlite3.h>
-
-#include <memory>
-
-Q_DECLARE_METATYPE(QList<WriteFailure>)
-
-namespace {
-
-// The record set as the cost window wires it: every save and delete writes
-// through at once.
-struct Fixture {
-    TestDb db;
-    SqliteConnection connection;
-    std::unique_ptr<RecordSet> rs;
-    QList<WriteFailure> failures;
-
-    Fixture() { reopen(); }
-
-    void reopen()
-    {
-        rs.reset();
-        connection.disconnect();
-        connection.setDatabase(db.path());
-        connection.connect();
-        rs = std::make_unique<RecordSet>();
-        rs->setConnection(&connection);
-        rs->afterPost = [](RecordSet &r) { r.applyUpdates(-1); };
-        rs->afterDelete = [](RecordSet &r) { r.applyUpdates(-1); };
-        QObject::connect(rs.get(), &RecordSet::writeFailed, rs.get(),
-                         [this](const QList<WriteFailure> &f) { failures += f; });
-        rs->open();
-    }
-
-    void addRecord(const QString &fornecedor, double peso)
-    {
-        rs->insert();
-        rs->setString(Field::Fornecedor, fornecedor);
-        rs->setFloat(Field::PesoPeca, peso);
-        rs->post();
-    }
-};
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-} // namespace
+#include "tests/store/RecordSetTest.h"
 
 class TestRecordSet : public QObject {
     Q_OBJECT
@@ -78,25 +19,11 @@ private slots:
     void cancelAndDeleteOfANewRecordWriteNothing();
     void insertPlacesTheRecordBeforeTheCurrentOne();
     void commandErrorsCarryTheirMessages();
-    void eventsArriveInOrderAroundInsertAndPost();
-    void saveOrDropBeforeMoves();
-    void moveToReachesTheRecordAskedForAfterTheSave();
-    void editorHookCanStopASave();
     void unchangedEditSendsNoStatement();
     void lockedFileKeepsTheChangePendingAndSendsItOnce();
     void rowChangedOrDeletedByAnotherProgramIsReported_data();
     void rowChangedOrDeletedByAnotherProgramIsReported();
     void valuesTheProgramDidNotWriteLoadButDoNotMatch();
-    void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord_data();
-    void sortOrdersWithNullsFirstAndKeepsTheCurrentRecord();
-    void sortOfRepeatedTextsFollowsTheCollation_data();
-    void sortOfRepeatedTextsFollowsTheCollation();
-    void sortSavesAModifiedEditAndRepeatsAreNoOps();
-    void savedRecordsTakeTheirPlaceInTheSortOrder();
-    void locateFollowsTheFieldType_data();
-    void locateFollowsTheFieldType();
-    void bookmarksReturnToTheRecord();
-    void quietControlsNotifyOnceAtTheEnd();
 };
 
 void TestRecordSet::emptyDatabaseOpensEmptyAndEditInserts()
@@ -120,13 +47,13 @@ void TestRecordSet::emptyDatabaseOpensEmptyAndEditInserts()
 void TestRecordSet::idsComeFromTheEngineAndAreNeverReused()
 {
     Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
+    f.add(QStringLiteral("A"), 1);
     QCOMPARE(f.rs->asInteger(), 3);
     QCOMPARE(f.rs->state(), DataSetState::Browse);
     QVERIFY(!f.rs->modified());
     f.rs->deleteRecord();
-    QCOMPARE(f.db.rowCount(), 0);
-    f.addRecord(QStringLiteral("B"), 2);
+    QCOMPARE(f.testDb().rowCount(), 0);
+    f.add(QStringLiteral("B"), 2);
     QCOMPARE(f.rs->asInteger(), 4);
     QCOMPARE(f.rs->pendingCount(), 0);
 }
@@ -141,11 +68,11 @@ void TestRecordSet::insertEditDeleteRoundTripThroughTheFile()
     f.rs->setFloat(Field::CotacaoOuro, 100);
     f.rs->setFloat(Field::PesoPeca, 1.0 / 3.0);
     f.rs->post();
-    f.addRecord(QStringLiteral("Prata & Cia"), 2);
+    f.add(QStringLiteral("Prata & Cia"), 2);
 
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT DataCad FROM calc WHERE Id = 3")).toString(),
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT DataCad FROM calc WHERE Id = 3")).toString(),
              QStringLiteral("2013-03-05"));
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Id = 3")).toDouble(), 0.333333333333333);
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Id = 3")).toDouble(), 0.333333333333333);
 
     // Edit the first one again (now last: B went in before it): the update
     // finds its row by the Id it learnt and the stored values.
@@ -169,7 +96,7 @@ void TestRecordSet::insertEditDeleteRoundTripThroughTheFile()
     f.rs->deleteRecord();
     f.reopen();
     QCOMPARE(f.rs->recordCount(), 1);
-    QCOMPARE(f.db.rowCount(), 1);
+    QCOMPARE(f.testDb().rowCount(), 1);
 }
 
 void TestRecordSet::emptyTextAndNullAreDistinctAndBothFoundAgain()
@@ -180,8 +107,8 @@ void TestRecordSet::emptyTextAndNullAreDistinctAndBothFoundAgain()
     f.rs->setString(Field::Referencia, QStringLiteral("x"));
     f.rs->clearField(Field::Referencia);
     f.rs->post();
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT typeof(Fornecedor) FROM calc")).toString(), QStringLiteral("text"));
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT typeof(Referencia) FROM calc")).toString(), QStringLiteral("null"));
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT typeof(Fornecedor) FROM calc")).toString(), QStringLiteral("text"));
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT typeof(Referencia) FROM calc")).toString(), QStringLiteral("null"));
 
     f.reopen();
     QVERIFY(!f.rs->isNull(Field::Fornecedor));
@@ -191,10 +118,10 @@ void TestRecordSet::emptyTextAndNullAreDistinctAndBothFoundAgain()
     f.rs->setFloat(Field::PesoPeca, 7);
     f.rs->post();
     QVERIFY(f.failures.isEmpty());
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 7.0);
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 7.0);
     f.rs->deleteRecord();
     QVERIFY(f.failures.isEmpty());
-    QCOMPARE(f.db.rowCount(), 0);
+    QCOMPARE(f.testDb().rowCount(), 0);
 }
 
 void TestRecordSet::textsAreStoredLiterally_data()
@@ -214,15 +141,15 @@ void TestRecordSet::textsAreStoredLiterally()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     Fixture f;
-    f.addRecord(text, 1);
+    f.add(text, 1);
     QCOMPARE(f.rs->asString(Field::Fornecedor), expected);
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), expected);
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT Fornecedor FROM calc")).toString(), expected);
     f.reopen();
     QCOMPARE(f.rs->asString(Field::Fornecedor), expected);
     // ...and its own row condition finds it again.
     f.rs->deleteRecord();
     QVERIFY(f.failures.isEmpty());
-    QCOMPARE(f.db.rowCount(), 0);
+    QCOMPARE(f.testDb().rowCount(), 0);
 }
 
 void TestRecordSet::insertNamesOnlyTheFieldsThatGotAValue()
@@ -232,20 +159,20 @@ void TestRecordSet::insertNamesOnlyTheFieldsThatGotAValue()
     f.rs->setFloat(Field::MargemLucro, 2);
     f.rs->clearField(Field::PesoPeca); // set to null counts as given
     f.rs->post();
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE MargemLucro = 2 AND PesoPeca IS NULL")).toInt(), 1);
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT count(*) FROM calc WHERE MargemLucro = 2 AND PesoPeca IS NULL")).toInt(), 1);
 
     // A new record saved without any value still becomes a row.
     f.rs->insert();
     f.rs->post();
     QVERIFY(f.failures.isEmpty());
-    QCOMPARE(f.db.rowCount(), 2);
+    QCOMPARE(f.testDb().rowCount(), 2);
     QCOMPARE(f.rs->asInteger(), 4);
 }
 
 void TestRecordSet::cancelAndDeleteOfANewRecordWriteNothing()
 {
     Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
+    f.add(QStringLiteral("A"), 1);
     int deletes = 0;
     auto writeThrough = f.rs->afterDelete;
     f.rs->afterDelete = [&](RecordSet &r) { ++deletes; writeThrough(r); };
@@ -262,17 +189,17 @@ void TestRecordSet::cancelAndDeleteOfANewRecordWriteNothing()
     QCOMPARE(deletes, 0);
     QCOMPARE(f.rs->state(), DataSetState::Browse);
     QCOMPARE(f.rs->recordCount(), 1);
-    QCOMPARE(f.db.rowCount(), 1);
+    QCOMPARE(f.testDb().rowCount(), 1);
 }
 
 void TestRecordSet::insertPlacesTheRecordBeforeTheCurrentOne()
 {
     Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
-    f.addRecord(QStringLiteral("B"), 2); // inserted before A
+    f.add(QStringLiteral("A"), 1);
+    f.add(QStringLiteral("B"), 2); // inserted before A
     QCOMPARE(f.rs->recordAt(0).text(Field::Fornecedor), QStringLiteral("B"));
     f.rs->last();
-    f.addRecord(QStringLiteral("C"), 3); // before A, the last
+    f.add(QStringLiteral("C"), 3); // before A, the last
     QStringList order;
     for (int i = 0; i < f.rs->recordCount(); ++i)
         order << f.rs->recordAt(i).text(Field::Fornecedor);
@@ -290,133 +217,23 @@ void TestRecordSet::commandErrorsCarryTheirMessages()
     Fixture f;
     QCOMPARE(messageOf([&] { f.rs->deleteRecord(); }),
              QStringLiteral("Cannot perform this operation on an empty dataset"));
-    f.addRecord(QStringLiteral("A"), 1);
+    f.add(QStringLiteral("A"), 1);
     QCOMPARE(messageOf([&] { f.rs->setFloat(Field::PesoPeca, 5); }),
              QStringLiteral("Dataset not in edit or insert mode"));
     QCOMPARE(f.rs->asFloat(Field::PesoPeca), 1.0);
     QVERIFY(!f.rs->modified());
 }
 
-void TestRecordSet::eventsArriveInOrderAroundInsertAndPost()
-{
-    Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
-    QStringList log;
-    auto writeThrough = f.rs->afterPost;
-    f.rs->beforeInsert = [&](RecordSet &r) {
-        log << QStringLiteral("beforeInsert rows=%1 state=%2").arg(f.db.rowCount()).arg(int(r.state()));
-    };
-    f.rs->afterInsert = [&](RecordSet &r) {
-        log << QStringLiteral("afterInsert new=%1").arg(r.isNewRow(r.recNo()));
-        r.setString(Field::Fornecedor, QStringLiteral("carried")); // sets the modified flag
-    };
-    f.rs->afterPost = [&](RecordSet &r) {
-        log << QStringLiteral("afterPost state=%1").arg(int(r.state()));
-        writeThrough(r);
-    };
-
-    // A modified edit is saved and written before BeforeInsert runs.
-    f.rs->edit();
-    f.rs->setFloat(Field::PesoPeca, 9);
-    f.rs->insert();
-    QVERIFY(f.rs->modified());
-    QCOMPARE(log, QStringList({QStringLiteral("afterPost state=1"),
-                               QStringLiteral("beforeInsert rows=1 state=1"),
-                               QStringLiteral("afterInsert new=1")}));
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 9.0);
-
-    // A new record that received carried values counts as modified: Insert saves it.
-    log.clear();
-    f.rs->insert();
-    QCOMPARE(log.first(), QStringLiteral("afterPost state=1"));
-    QCOMPARE(f.db.rowCount(), 2);
-
-    // An unmodified edit is dropped: nothing written, no AfterPost.
-    f.rs->cancel();
-    log.clear();
-    f.rs->edit();
-    f.rs->insert();
-    QCOMPARE(log.first(), QStringLiteral("beforeInsert rows=2 state=1"));
-}
-
-void TestRecordSet::saveOrDropBeforeMoves()
-{
-    Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
-    f.addRecord(QStringLiteral("B"), 2);
-    f.rs->first(); // B
-    f.rs->edit();
-    f.rs->setFloat(Field::PesoPeca, 22);
-    f.rs->next(); // saved and written before the move
-    QCOMPARE(f.rs->state(), DataSetState::Browse);
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc WHERE Fornecedor = 'B'")).toDouble(), 22.0);
-
-    f.rs->edit();
-    f.rs->prior(); // unmodified edit dropped
-    QCOMPARE(f.rs->state(), DataSetState::Browse);
-    QCOMPARE(f.rs->recordAt(0).text(Field::Fornecedor), QStringLiteral("B"));
-
-    // Moving past either end sets the flags without leaving the list.
-    f.rs->prior();
-    QVERIFY(f.rs->bof());
-    f.rs->last();
-    f.rs->next();
-    QVERIFY(f.rs->eof());
-    QCOMPARE(f.rs->recNo(), 1);
-}
-
-void TestRecordSet::moveToReachesTheRecordAskedForAfterTheSave()
-{
-    Fixture f;
-    for (const char *name : {"A", "B", "C", "D"})
-        f.addRecord(QString::fromLatin1(name), 1);
-    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
-    f.rs->first();
-    f.rs->edit();
-    f.rs->setString(Field::Fornecedor, QStringLiteral("Z")); // the save moves it to the end
-    f.rs->moveTo(2); // "C" at the time of the click
-    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
-
-    // Dropping an untouched new record removes its row before the move.
-    f.rs->first();
-    f.rs->insert();
-    f.rs->moveTo(2); // "C" again: row 2 while the new record stands at 0
-    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
-    QCOMPARE(f.rs->recordCount(), 4);
-}
-
-void TestRecordSet::editorHookCanStopASave()
-{
-    Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
-    bool refuse = true;
-    f.rs->updateRecord = [&] {
-        if (refuse)
-            throw AbortError();
-    };
-    f.rs->edit();
-    f.rs->setFloat(Field::PesoPeca, 5);
-    QVERIFY_THROWS_EXCEPTION(AbortError, f.rs->post());
-    QCOMPARE(f.rs->state(), DataSetState::Edit);
-    QVERIFY_THROWS_EXCEPTION(AbortError, f.rs->insert());
-    QCOMPARE(f.rs->state(), DataSetState::Edit);
-    QCOMPARE(f.rs->asFloat(Field::PesoPeca), 5.0);
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 1.0);
-    refuse = false;
-    f.rs->post();
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 5.0);
-}
-
 void TestRecordSet::unchangedEditSendsNoStatement()
 {
     Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
+    f.add(QStringLiteral("A"), 1);
     // With the file locked any statement would fail; none is sent.
-    f.db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    f.testDb().exec(QStringLiteral("BEGIN EXCLUSIVE"));
     f.rs->edit();
     f.rs->setFloat(Field::PesoPeca, 1); // same value
     f.rs->post();
-    f.db.exec(QStringLiteral("COMMIT"));
+    f.testDb().exec(QStringLiteral("COMMIT"));
     QVERIFY(f.failures.isEmpty());
     QCOMPARE(f.rs->pendingCount(), 0);
 }
@@ -424,11 +241,11 @@ void TestRecordSet::unchangedEditSendsNoStatement()
 void TestRecordSet::lockedFileKeepsTheChangePendingAndSendsItOnce()
 {
     Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
+    f.add(QStringLiteral("A"), 1);
     QSignalSpy pendingSpy(f.rs.get(), &RecordSet::pendingCountChanged);
 
-    f.db.exec(QStringLiteral("BEGIN IMMEDIATE")); // the other program's RESERVED lock
-    f.addRecord(QStringLiteral("B"), 2);
+    f.testDb().exec(QStringLiteral("BEGIN IMMEDIATE")); // the other program's RESERVED lock
+    f.add(QStringLiteral("B"), 2);
     f.rs->edit();
     f.rs->setFloat(Field::PesoPeca, 3);
     f.rs->post();
@@ -441,19 +258,19 @@ void TestRecordSet::lockedFileKeepsTheChangePendingAndSendsItOnce()
     QCOMPARE(f.rs->pendingCount(), 1);
     QVERIFY(!pendingSpy.isEmpty());
     QCOMPARE(f.rs->asFloat(Field::PesoPeca), 3.0);
-    f.db.exec(QStringLiteral("COMMIT"));
+    f.testDb().exec(QStringLiteral("COMMIT"));
 
     f.failures.clear();
     f.rs->last();
     f.rs->deleteRecord(); // deletes A; the write-through also sends B
     QVERIFY(f.failures.isEmpty());
     QCOMPARE(f.rs->pendingCount(), 0);
-    QCOMPARE(f.db.rowCount(), 1);
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'B' AND PesoPeca = 3")).toInt(), 1);
+    QCOMPARE(f.testDb().rowCount(), 1);
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'B' AND PesoPeca = 3")).toInt(), 1);
     // Sent once: another write-through sends nothing more.
     QCOMPARE(f.rs->applyUpdates(-1), 0);
-    QCOMPARE(f.db.rowCount(), 1);
-    QCOMPARE(f.db.integrityCheck(), QStringLiteral("ok"));
+    QCOMPARE(f.testDb().rowCount(), 1);
+    QCOMPARE(f.testDb().integrityCheck(), QStringLiteral("ok"));
 }
 
 void TestRecordSet::rowChangedOrDeletedByAnotherProgramIsReported_data()
@@ -470,9 +287,9 @@ void TestRecordSet::rowChangedOrDeletedByAnotherProgramIsReported()
     QFETCH(QString, otherProgram);
     QFETCH(bool, deleteInWindow);
     Fixture f;
-    f.addRecord(QStringLiteral("A"), 1);
-    f.db.exec(otherProgram);
-    const QString before = f.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || ':' || PesoPeca) FROM calc")).toString();
+    f.add(QStringLiteral("A"), 1);
+    f.testDb().exec(otherProgram);
+    const QString before = f.testDb().scalar(QStringLiteral("SELECT group_concat(Fornecedor || ':' || PesoPeca) FROM calc")).toString();
     if (deleteInWindow) {
         f.rs->deleteRecord();
     } else {
@@ -483,13 +300,13 @@ void TestRecordSet::rowChangedOrDeletedByAnotherProgramIsReported()
     QCOMPARE(f.failures.size(), 1);
     QCOMPARE(f.failures.first().reason, WriteFailure::Reason::RowChanged);
     QCOMPARE(f.rs->pendingCount(), 1);
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT group_concat(Fornecedor || ':' || PesoPeca) FROM calc")).toString(), before);
+    QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT group_concat(Fornecedor || ':' || PesoPeca) FROM calc")).toString(), before);
 }
 
 void TestRecordSet::valuesTheProgramDidNotWriteLoadButDoNotMatch()
 {
     Fixture f;
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad, CotacaoOuro"),
+    f.testDb().insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad, CotacaoOuro"),
                    QStringLiteral("'A', 0.1234567890123456, '2013-03-05 14:30:00', 'abc'"));
     f.reopen();
     QCOMPARE(f.rs->asFloat(Field::PesoPeca), 0.123456789012346);
@@ -502,220 +319,7 @@ void TestRecordSet::valuesTheProgramDidNotWriteLoadButDoNotMatch()
     f.rs->post();
     QCOMPARE(f.failures.size(), 1);
     QCOMPARE(f.failures.first().reason, WriteFailure::Reason::ForeignValues);
-    QVERIFY(f.db.scalar(QStringLiteral("SELECT Referencia FROM calc")).isNull());
-}
-
-void TestRecordSet::sortOrdersWithNullsFirstAndKeepsTheCurrentRecord_data()
-{
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QStringList>("expected"); // suppliers in the sorted order
-    QTest::newRow("text, case-sensitive collation")
-        << QStringLiteral("Fornecedor")
-        << QStringList({QString(), QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("Água"),
-                        QStringLiteral("b")});
-    QTest::newRow("number") << QStringLiteral("PesoPeca")
-                            << QStringList({QStringLiteral("Água"), QStringLiteral("b"), QStringLiteral("Abc"),
-                                            QStringLiteral("abc"), QString()});
-    QTest::newRow("date") << QStringLiteral("DataCad")
-                          << QStringList({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("b"),
-                                          QString(), QStringLiteral("Água")});
-}
-
-void TestRecordSet::sortOrdersWithNullsFirstAndKeepsTheCurrentRecord()
-{
-    QFETCH(QString, field);
-    QFETCH(QStringList, expected);
-    Fixture f;
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'b', -1, NULL"));
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'Abc', 2, NULL"));
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("NULL, 10, '2013-01-01'"));
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'Água', NULL, '2014-01-01'"));
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad"), QStringLiteral("'abc', 3, NULL"));
-    f.reopen();
-    f.rs->moveTo(2); // the record with no supplier
-    const qint32 currentId = f.rs->asInteger();
-    f.rs->setIndexFieldNames(field);
-    QStringList order;
-    for (int i = 0; i < f.rs->recordCount(); ++i)
-        order << f.rs->recordAt(i).text(Field::Fornecedor);
-    // Records with equal keys have no fixed order; compare keys where they tie.
-    if (field == QLatin1String("DataCad")) {
-        QCOMPARE(QSet<QString>(order.begin(), order.begin() + 3), QSet<QString>(expected.begin(), expected.begin() + 3));
-        QCOMPARE(order.mid(3), expected.mid(3));
-    } else {
-        QCOMPARE(order, expected);
-    }
-    QCOMPARE(f.rs->asInteger(), currentId);
-}
-
-// Many records sharing few texts, among them texts that differ in their
-// characters but collate as equal ("José" precomposed and decomposed):
-// accents, case, digits, blanks and nulls in the collation's order, nulls
-// first, and records with equal texts in the order they had. Suppliers
-// share their characters once loaded, references do not.
-void TestRecordSet::sortOfRepeatedTextsFollowsTheCollation_data()
-{
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("count");
-    QTest::newRow("Fornecedor") << QStringLiteral("Fornecedor") << 300;
-    QTest::newRow("Referencia") << QStringLiteral("Referencia") << 300;
-    // Enough distinct texts that their keys are made on two threads.
-    QTest::newRow("Referencia, many") << QStringLiteral("Referencia") << 30000;
-}
-
-void TestRecordSet::sortOfRepeatedTextsFollowsTheCollation()
-{
-    QFETCH(QString, field);
-    QFETCH(int, count);
-    const Field f = *fieldByName(field);
-    const QStringList pool = {QStringLiteral("b"), QStringLiteral("Abc"), QStringLiteral("abc"),
-                              QStringLiteral("Água"), QStringLiteral("agua"), QStringLiteral("Jos\u00e9"),
-                              QStringLiteral("Jose\u0301"), QString(QLatin1String("")), QStringLiteral("Z"),
-                              QStringLiteral("z"), QString(), QStringLiteral("B4"), QStringLiteral("84"),
-                              QStringLiteral("10 Ouro"), QStringLiteral("AN-1002"), QStringLiteral("AN-102"),
-                              QStringLiteral("an-102"), QStringLiteral("Ânfora 2"), QStringLiteral("anel")};
-    Fixture fx;
-    QStringList stored;
-    fx.db.exec(QStringLiteral("BEGIN"));
-    for (int i = 0; i < count; ++i) {
-        QString t = pool.at((i * 7 + i / 13) % pool.size());
-        // Most texts distinct when there are many, the repeats kept.
-        if (count > 300 && !t.isNull() && i % 3 != 0)
-            t += QStringLiteral(" %1").arg(i % 9973);
-        stored << t;
-        fx.db.insertRow(field + QStringLiteral(", PesoPeca"),
-                        QStringLiteral("%1, %2").arg(t.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + t + QLatin1Char('\'')).arg(i));
-    }
-    fx.db.exec(QStringLiteral("COMMIT"));
-    fx.reopen();
-    fx.rs->setIndexFieldNames(field);
-
-    QCollator collator(FormatSettings::global().locale);
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    QSet<int> seen;
-    for (int i = 0; i < fx.rs->recordCount(); ++i) {
-        const CostRecord &r = fx.rs->recordAt(i);
-        const int origin = int(r.number(Field::PesoPeca));
-        seen.insert(origin);
-        QCOMPARE(r.isNull(f), stored.at(origin).isNull());
-        QCOMPARE(r.text(f), stored.at(origin).isNull() ? QString() : stored.at(origin));
-        if (i == 0)
-            continue;
-        const CostRecord &before = fx.rs->recordAt(i - 1);
-        const int beforeOrigin = int(before.number(Field::PesoPeca));
-        if (r.isNull(f)) {
-            QVERIFY2(before.isNull(f), qPrintable(QStringLiteral("null after a text at %1").arg(i)));
-            QVERIFY(beforeOrigin < origin);
-        } else if (!before.isNull(f)) {
-            const int order = collator.compare(before.text(f), r.text(f));
-            QVERIFY2(order <= 0, qPrintable(before.text(f) + QStringLiteral(" before ") + r.text(f)));
-            if (order == 0)
-                QVERIFY2(beforeOrigin < origin, qPrintable(QStringLiteral("equal texts out of order at %1").arg(i)));
-        }
-    }
-    QCOMPARE(seen.size(), count);
-}
-
-void TestRecordSet::sortSavesAModifiedEditAndRepeatsAreNoOps()
-{
-    Fixture f;
-    f.addRecord(QStringLiteral("B"), 1);
-    f.addRecord(QStringLiteral("A"), 2);
-    f.rs->edit();
-    f.rs->setString(Field::Fornecedor, QStringLiteral("C"));
-    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
-    QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'C'")).toInt(), 1);
-    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
-    QCOMPARE(f.rs->recNo(), 1);
-
-    QSignalSpy reset(f.rs.get(), &RecordSet::listReset);
-    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
-    QCOMPARE(reset.count(), 0);
-    QCOMPARE(messageOf([&] { f.rs->setIndexFieldNames(QStringLiteral("Nada")); }),
-             QStringLiteral("Field 'Nada' not found"));
-}
-
-void TestRecordSet::savedRecordsTakeTheirPlaceInTheSortOrder()
-{
-    Fixture f;
-    f.addRecord(QStringLiteral("B"), 1);
-    f.addRecord(QStringLiteral("D"), 2);
-    f.rs->setIndexFieldNames(QStringLiteral("Fornecedor"));
-    f.rs->first();
-    f.addRecord(QStringLiteral("C"), 3);
-    QCOMPARE(f.rs->recNo(), 1);
-    f.rs->edit();
-    f.rs->setString(Field::Fornecedor, QStringLiteral("E"));
-    f.rs->post();
-    QCOMPARE(f.rs->recNo(), 2);
-    QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("E"));
-}
-
-void TestRecordSet::locateFollowsTheFieldType_data()
-{
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("found"); // supplier of the match, empty for none
-    QTest::newRow("prefix, any case") << QStringLiteral("Fornecedor") << QStringLiteral("ab") << QStringLiteral("ABC Ltda");
-    QTest::newRow("first in order wins") << QStringLiteral("Fornecedor") << QStringLiteral("a") << QStringLiteral("ABC Ltda");
-    QTest::newRow("accents count") << QStringLiteral("Fornecedor") << QStringLiteral("agua") << QString();
-    QTest::newRow("accented prefix") << QStringLiteral("Fornecedor") << QStringLiteral("ÁG") << QStringLiteral("Água Viva");
-    QTest::newRow("empty text") << QStringLiteral("Fornecedor") << QString() << QString();
-    QTest::newRow("longer than value") << QStringLiteral("Fornecedor") << QStringLiteral("ABC Ltda e mais") << QString();
-    QTest::newRow("star is literal") << QStringLiteral("Fornecedor") << QStringLiteral("A*") << QStringLiteral("A*B");
-    QTest::newRow("number in locale notation") << QStringLiteral("PesoPeca") << QStringLiteral("1234,5") << QStringLiteral("Água Viva");
-    QTest::newRow("number, other separator") << QStringLiteral("PesoPeca") << QStringLiteral("1234.5") << QString();
-    QTest::newRow("number prefix is not a match") << QStringLiteral("PesoPeca") << QStringLiteral("123") << QString();
-    QTest::newRow("unreadable number") << QStringLiteral("PesoPeca") << QStringLiteral("abc") << QString();
-    QTest::newRow("date") << QStringLiteral("DataCad") << QStringLiteral("05/03/2013") << QStringLiteral("A*B");
-    QTest::newRow("date that does not exist") << QStringLiteral("DataCad") << QStringLiteral("31/02/2013") << QString();
-}
-
-void TestRecordSet::locateFollowsTheFieldType()
-{
-    QFETCH(QString, field);
-    QFETCH(QString, text);
-    QFETCH(QString, found);
-    Fixture f;
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'Zeta', 1"));
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'ABC Ltda', 2"));
-    f.db.insertRow(QStringLiteral("Fornecedor, PesoPeca"), QStringLiteral("'Água Viva', 1234.5"));
-    f.db.insertRow(QStringLiteral("Fornecedor, DataCad"), QStringLiteral("'A*B', '2013-03-05'"));
-    f.db.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'abacate'"));
-    f.reopen();
-    QCOMPARE(f.rs->locate(field, text), !found.isEmpty());
-    QCOMPARE(f.rs->asString(Field::Fornecedor), found.isEmpty() ? QStringLiteral("Zeta") : found);
-}
-
-void TestRecordSet::bookmarksReturnToTheRecord()
-{
-    Fixture f;
-    for (int i = 0; i < 5; ++i)
-        f.addRecord(QStringLiteral("R%1").arg(i), i);
-    f.rs->moveTo(3);
-    const auto mark = f.rs->bookmark();
-    const QString name = f.rs->asString(Field::Fornecedor);
-    f.rs->setIndexFieldNames(QStringLiteral("PesoPeca"));
-    f.rs->first();
-    f.rs->gotoBookmark(mark);
-    QCOMPARE(f.rs->asString(Field::Fornecedor), name);
-    f.rs->deleteRecord();
-    QVERIFY(!f.rs->bookmarkValid(mark));
-}
-
-void TestRecordSet::quietControlsNotifyOnceAtTheEnd()
-{
-    Fixture f;
-    for (int i = 0; i < 3; ++i)
-        f.addRecord(QStringLiteral("R%1").arg(i), i);
-    QSignalSpy moved(f.rs.get(), &RecordSet::currentChanged);
-    f.rs->disableControls();
-    f.rs->first();
-    while (!f.rs->eof())
-        f.rs->next();
-    QCOMPARE(moved.count(), 0);
-    f.rs->enableControls();
-    QCOMPARE(moved.count(), 1);
+    QVERIFY(f.testDb().scalar(QStringLiteral("SELECT Referencia FROM calc")).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestRecordSet)

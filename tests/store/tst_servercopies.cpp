@@ -11,9 +11,10 @@
 #include "store/SqliteConnection.h"
 #include "store/StoreError.h"
 #include "store/pg/PgConnection.h"
-#include "tests/support/PgTestSettings.h"
 #include "store/pg/ServerCopies.h"
 #include "store/sqlite/SqliteStorage.h"
+#include "tests/support/MessageOf.h"
+#include "tests/support/PgTestSettings.h"
 #include "tests/support/StoreFixture.h"
 
 #include <QDir>
@@ -192,12 +193,7 @@ void TestServerCopies::restoreFailingMidwayChangesNothing()
     QTemporaryDir data;
     PgConnection server;
     server.setSettings(settingsFor(s.dbname()));
-    QString message;
-    try {
-        ServerCopies::restore(server, copy.sqlitePath(), data.path());
-    } catch (const AppError &e) {
-        message = e.message();
-    }
+    const QString message = messageOf([&] { ServerCopies::restore(server, copy.sqlitePath(), data.path()); });
     QVERIFY2(message.startsWith(QStringLiteral("A cópia não foi restaurada: ")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("recusado no meio")), qPrintable(message));
     QVERIFY2(message.endsWith(QStringLiteral("Os registros do servidor continuam como estavam.")), qPrintable(message));

@@ -59,16 +59,7 @@ struct Fixture {
         return 0;
     }
 
-    bool go(const QString &fornecedor)
-    {
-        for (int i = 0; i < rs->recordCount(); ++i) {
-            if (rs->recordAt(i).text(Field::Fornecedor) == fornecedor) {
-                rs->moveTo(i);
-                return true;
-            }
-        }
-        return false;
-    }
+    bool go(const QString &fornecedor) { return db.go(fornecedor); }
 };
 
 // A row with every column set, each to a value of its own.

@@ -4,6 +4,7 @@
 #include "store/SqliteConnection.h"
 #include "tests/support/StoreFixtureServer.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -39,8 +40,9 @@ struct StoreFixture::Impl {
     std::unique_ptr<StoreFixtureServer> server;
 };
 
-StoreFixture::StoreFixture(Backend backend)
+StoreFixture::StoreFixture(Backend backend, const QByteArray &sqliteVfs)
     : m_backend(backend)
+    , m_sqliteVfs(sqliteVfs)
     , d(std::make_unique<Impl>())
 {
     if (backend == Backend::Sqlite) {
@@ -59,27 +61,25 @@ StoreFixture::~StoreFixture()
     rs.reset();
 }
 
-static void wire(RecordSet &r, QList<WriteFailure> *failures)
+void StoreFixture::close()
 {
-    r.afterPost = [](RecordSet &x) { x.applyUpdates(-1); };
-    r.afterDelete = [](RecordSet &x) { x.applyUpdates(-1); };
-    if (failures)
-        QObject::connect(&r, &RecordSet::writeFailed, &r, [failures](const QList<WriteFailure> &f) { *failures += f; });
+    rs.reset();
+    d->connection.disconnect();
 }
 
 void StoreFixture::reopen()
 {
-    rs.reset();
+    close();
     rs = std::make_unique<RecordSet>();
     if (m_backend == Backend::Sqlite) {
-        d->connection.disconnect();
         d->connection.setDatabase(d->db->path());
+        d->connection.setVfsName(m_sqliteVfs);
         d->connection.connect();
         rs->setConnection(&d->connection);
     } else {
         d->server->attach(*rs);
     }
-    wire(*rs, &failures);
+    writeThrough(*rs, &failures);
     rs->open();
 }
 
@@ -101,7 +101,7 @@ std::unique_ptr<RecordSet> StoreFixture::openAnother()
     } else {
         d->server->attach(*r);
     }
-    wire(*r, nullptr);
+    writeThrough(*r);
     r->open();
     return r;
 }
@@ -152,4 +152,30 @@ SqliteConnection *StoreFixture::sqliteConnection() const
 QString StoreFixture::sqlitePath() const
 {
     return d->db ? d->db->path() : QString();
+}
+
+TestDb &StoreFixture::testDb() const
+{
+    if (!d->db)
+        qFatal("the server store has no calc.db");
+    return *d->db;
+}
+
+void StoreFixture::add(const QString &fornecedor, double peso)
+{
+    rs->insert();
+    rs->setString(Field::Fornecedor, fornecedor);
+    rs->setFloat(Field::PesoPeca, peso);
+    rs->post();
+}
+
+bool StoreFixture::go(const QString &fornecedor)
+{
+    for (int i = 0; i < rs->recordCount(); ++i) {
+        if (rs->recordAt(i).text(Field::Fornecedor) == fornecedor) {
+            rs->moveTo(i);
+            return true;
+        }
+    }
+    return false;
 }

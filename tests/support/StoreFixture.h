@@ -8,6 +8,7 @@
 
 #include "store/RecordSet.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,7 @@
 
 class SqliteConnection;
 class Storage;
+class TestDb;
 
 enum class Backend { Sqlite, Postgres };
 
@@ -34,9 +36,11 @@ struct Address {
 Address address(const QString &dbname, bool tcp = false);
 } // namespace PgTestServer
 
-class StoreFixture final {
+class StoreFixture {
 public:
-    explicit StoreFixture(Backend backend);
+    // `sqliteVfs` names the SQLite VFS the record set's connection goes
+    // through (the fault tests' one); empty for the default.
+    explicit StoreFixture(Backend backend = Backend::Sqlite, const QByteArray &sqliteVfs = QByteArray());
     ~StoreFixture();
     StoreFixture(const StoreFixture &) = delete;
     StoreFixture &operator=(const StoreFixture &) = delete;
@@ -45,6 +49,8 @@ public:
     // A new record set on a new connection, opened; writes through after
     // every save and delete, failures gathered in `failures`.
     void reopen();
+    // Closes the record set and its connection.
+    void close();
     // Another record set on a connection of its own: a second computer.
     std::unique_ptr<RecordSet> openAnother();
 
@@ -60,7 +66,14 @@ public:
     // Every column of every row, as stored, in Id order.
     QString tableText();
 
+    // Adds a record and saves it (which writes it through).
+    void add(const QString &fornecedor, double peso);
+    // Makes the record with this supplier current; false when there is none.
+    bool go(const QString &fornecedor);
+
     SqliteConnection *sqliteConnection() const;
+    // The calc.db of the SQLite store and its other program's connection.
+    TestDb &testDb() const;
     QString dbname() const { return m_dbname; }
     QString sqlitePath() const;
 
@@ -68,5 +81,6 @@ private:
     struct Impl;
     Backend m_backend;
     QString m_dbname;
+    QByteArray m_sqliteVfs;
     std::unique_ptr<Impl> d;
 };

@@ -12,6 +12,9 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -163,6 +166,29 @@ private slots:
             QCOMPARE(w->geometry(), e.at);
         }
         QCOMPARE(button->geometry(), QRect(53, 89, 210, 75));
+    }
+
+    // The pictures and the seed database reach the program without anything
+    // registering them: every picture loads at 1x and 2x, the buttons and the
+    // window show theirs, and the seed is there to copy.
+    void embeddedFilesReachTheProgram()
+    {
+        const QStringList pictures = QDir(QStringLiteral(":/icons")).entryList();
+        QCOMPARE(pictures.size(), 36);
+        for (const QString &name : pictures) {
+            const QImage image(QStringLiteral(":/icons/") + name);
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            QVERIFY2(name.contains(QLatin1String("@2x")) || pictures.contains(QString(name).replace(
+                         QLatin1String(".png"), QLatin1String("@2x.png"))), qPrintable(name));
+        }
+        QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
+        TfrmPrincipal window;
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
+            if (!button->icon().isNull())
+                QVERIFY2(!button->icon().pixmap(button->iconSize()).isNull(), qPrintable(button->objectName()));
+        }
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("btnCalculo"))->icon().pixmap(32, 32).isNull());
+        QVERIFY(QFile(QStringLiteral(":/db/calc.db")).size() > 0);
     }
 
     // "Restaurar" on the maximised window gives back the design client area,

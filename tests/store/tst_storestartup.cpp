@@ -5,6 +5,7 @@
 #include "store/StoreError.h"
 #include "store/StoreStartup.h"
 #include "tests/support/DataLocation.h"
+#include "tests/support/WriteThrough.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ struct DataHome {
 struct Store {
     SqliteConnection ZConnection1;
     RecordSet ClientDataSet1;
-    Store() { ClientDataSet1.afterPost = [](RecordSet &r) { r.applyUpdates(-1); }; }
+    Store() { writeThrough(ClientDataSet1); }
     // Returns the failure's text, or "" when start-up succeeded.
     QString start(const QString &folder = dataFolder())
     {
