@@ -37,6 +37,9 @@ void RecordSet::setStorage(Storage *storage)
 
 void RecordSet::open()
 {
+    // The whole table lives in memory: a row is its values, one word and
+    // the pointer to its changes.
+    static_assert(sizeof(Row) <= sizeof(CostRecord) + 16, "a row grew");
     if (active())
         return;
     if (!m_storage)

@@ -66,7 +66,7 @@ void RecordSet::setPending(Row &row, int kind)
 {
     if (row.pending == PendingNone && kind != PendingNone) {
         ++m_pendingRowCount;
-        row.pendingSeq = m_nextPendingSeq++;
+        row.changes().pendingSeq = m_nextPendingSeq++;
     } else if (row.pending != PendingNone && kind == PendingNone) {
         --m_pendingRowCount;
     }
@@ -78,12 +78,12 @@ void RecordSet::doPost()
     Row &row = *m_rows[size_t(m_cursor)];
     const int before = pendingCount();
     if (row.hasStored) {
-        if (!row.stored && !(row.values == m_buffer))
-            row.stored = std::make_unique<CostRecord>(row.values);
+        if (!row.changes().stored && !(row.values == m_buffer))
+            row.changes().stored = std::make_unique<CostRecord>(row.values);
         if (row.pending == PendingNone)
             setPending(row, PendingUpdate);
     } else {
-        row.assigned |= m_editAssigned;
+        row.changes().assigned |= m_editAssigned;
         setPending(row, PendingInsert);
     }
     row.values = m_buffer;
@@ -139,11 +139,12 @@ void RecordSet::deleteRecord()
     const int at = m_cursor;
     Row &row = *m_rows[size_t(at)];
     m_lastChange = WriteFailure();
-    if (row.hasStored || row.doubt) {
+    if (row.hasStored || row.inDoubt()) {
         auto gone = std::make_unique<DeletedRow>();
         gone->stored = row.storedValues();
         gone->pendingSeq = m_nextPendingSeq++;
-        gone->doubt = std::move(row.doubt);
+        if (row.inDoubt())
+            gone->doubt = std::move(row.changes().doubt);
         m_lastChange = describe(*gone);
         m_deleted.push_back(std::move(gone));
     }
