@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <random>
@@ -89,6 +90,44 @@ void createDatabase(const QString &path, int count, unsigned seed, Digits digits
     }
     sqlite3_finalize(stmt);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void stepThroughCalc(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "select * from calc", -1, &stmt, nullptr);
+    double sum = 0;
+    long bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(stmt);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                sum += double(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                sum += sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                bytes += sqlite3_column_bytes(stmt, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+}
+
+void stepThroughCalc(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    stepThroughCalc(db);
     sqlite3_close(db);
 }
 

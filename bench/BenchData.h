@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+struct sqlite3;
+
 // Realistic cost records for the benchmarks: a few hundred suppliers with
 // accents and mixed case, references, dates over ten years, quotes that move
 // with the date, and costs computed as the program would.
@@ -21,6 +23,13 @@ enum class Digits { Fifteen, Seventeen };
 // Creates a seeded database at `path` holding `count` records (one
 // transaction). The same seed gives the same file.
 void createDatabase(const QString &path, int count, unsigned seed = 42, Digits digits = Digits::Fifteen);
+
+// The typed C step: every row of "select * from calc" on the file at
+// `path` (or an open connection), each column read by the type the engine
+// reports. The floor that opening is measured against. Not inlined, so that
+// callgrind can count it on its own (--toggle-collect).
+[[gnu::noinline]] void stepThroughCalc(sqlite3 *db);
+void stepThroughCalc(const QString &path);
 
 // A record set open on a fresh database of `count` records in a temporary
 // folder, wired as the cost window wires it: every save and delete is

@@ -10,6 +10,7 @@
 #include "store/SqliteConnection.h"
 #include "ui/DataSource.h"
 #include "ui/RecordGrid.h"
+#include "ui/RecordGridModel.h"
 #include "ui/SearchEdit.h"
 #include "ui/ufrmConsultaCalc.h"
 
@@ -121,6 +122,36 @@ void BM_TitleClickSortFornecedor(benchmark::State &state)
         state.SkipWithError("the click did not sort");
 }
 BENCHMARK(BM_TitleClickSortFornecedor)->Unit(benchmark::kMillisecond);
+
+// A title click on every column of the grid, from load order, with the
+// grid's reset and repaint. Titles that lie beyond the offscreen window's
+// width are clicked through the header's signal, as its mouse handler does.
+// Goal: < 50 ms for every column.
+void BM_TitleClickSort(benchmark::State &state)
+{
+    const int column = int(state.range(0));
+    store().reset();
+    auto dialog = shownDialog();
+    QHeaderView *titles = dialog->DBGrid1->horizontalHeader();
+    const int x = titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2;
+    const bool visible = x > 0 && x < titles->viewport()->width();
+    const QString field = fieldName(RecordGridModel::fieldAt(column));
+    for (auto _ : state) {
+        state.PauseTiming();
+        store().rs.setIndexFieldNames(QString());
+        settle();
+        state.ResumeTiming();
+        if (visible)
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, QPoint(x, titles->height() / 2));
+        else
+            emit titles->sectionClicked(column);
+        settle();
+    }
+    if (store().rs.indexFieldNames() != field)
+        state.SkipWithError("the click did not sort");
+    state.SetLabel(field.toStdString());
+}
+BENCHMARK(BM_TitleClickSort)->DenseRange(0, RecordGridModel::Columns - 1)->Unit(benchmark::kMillisecond);
 
 // The record set's own sort, without the dialog: what the title click adds
 // over it is the grid's reset and repaint.

@@ -64,46 +64,13 @@ void loadArguments(benchmark::internal::Benchmark *b)
     b->Args({kRecords, 15})->Args({kRecords, 17})->Args({1000000, 17});
 }
 
-// The typed C step: every row of "select * from calc", each column read by
-// the type the engine reports. Not inlined, so that callgrind can count it
-// on its own (--toggle-collect).
-[[gnu::noinline]] void stepThroughCalc(sqlite3 *db)
-{
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "select * from calc", -1, &stmt, nullptr);
-    double sum = 0;
-    long bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int n = sqlite3_column_count(stmt);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                sum += double(sqlite3_column_int64(stmt, c));
-                break;
-            case SQLITE_FLOAT:
-                sum += sqlite3_column_double(stmt, c);
-                break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                bytes += sqlite3_column_bytes(stmt, c);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(bytes);
-}
-
 void BM_BaselineStep(benchmark::State &state)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(databasePath(int(state.range(0)), int(state.range(1))).toUtf8().constData(), &db,
                     SQLITE_OPEN_READWRITE, nullptr);
     for (auto _ : state)
-        stepThroughCalc(db);
+        BenchData::stepThroughCalc(db);
     sqlite3_close(db);
 }
 BENCHMARK(BM_BaselineStep)->Apply(loadArguments)->Unit(benchmark::kMillisecond);

@@ -36,20 +36,21 @@ namespace {
 struct DataHome {
     QTemporaryDir home;
     QString folder;
-    explicit DataHome(int records)
+    DataHome(int records, int digits)
     {
         folder = home.path() + QStringLiteral("/tavrelun/");
         QDir().mkpath(folder);
-        BenchData::createDatabase(folder + QStringLiteral("calc.db"), records);
+        BenchData::createDatabase(folder + QStringLiteral("calc.db"), records, 42,
+                                  digits == 17 ? BenchData::Digits::Seventeen : BenchData::Digits::Fifteen);
     }
 };
 
-DataHome &dataHome(int records)
+DataHome &dataHome(int records, int digits = 15)
 {
-    static std::map<int, std::unique_ptr<DataHome>> homes;
-    auto &home = homes[records];
+    static std::map<std::pair<int, int>, std::unique_ptr<DataHome>> homes;
+    auto &home = homes[{records, digits}];
     if (!home)
-        home = std::make_unique<DataHome>(records);
+        home = std::make_unique<DataHome>(records, digits);
     qputenv("XDG_DATA_HOME", QFile::encodeName(home->home.path()));
     return *home;
 }
@@ -172,8 +173,87 @@ void BM_DailyCopyLongestTurnInCostWindow(benchmark::State &state)
     state.counters["idle_turns_over_16ms"] = double(idleSlowTurns) / double(state.iterations());
 }
 
+// The peak of the program's resident memory since the last reset, in MB.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Click to window shown: the cost window made (store start-up, every record
+// loaded, the grid and editors set up), shown and exposed, against the typed
+// C step through the same file (BenchData::stepThroughCalc), the two taken
+// in turn. Today's copy is made first, so that none runs while measuring.
+// Also the program's peak resident memory while the window opens and shows
+// (VmHWM, reset before each opening). Arguments: records, digits stored.
+// Goals: opening ≤ 1.4 × the step at 100,000 records, ≤ 2 s at 1,000,000;
+// peak ≤ 250 MB at 1,000,000.
+void BM_CostWindowOpening(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    DataHome &home = dataHome(records, int(state.range(1)));
+    const QString file = home.folder + QStringLiteral("calc.db");
+    {
+        auto window = std::make_unique<TfrmCalc>();
+        window->show();
+        BackupStatus *status = window->findChild<BackupStatus *>();
+        while (status && status->backup() && status->backup()->running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    std::vector<double> opening, step, peak;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        BenchData::stepThroughCalc(file);
+        step.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents();
+        resetPeakMemory();
+        state.ResumeTiming();
+        clock.start();
+        auto window = std::make_unique<TfrmCalc>();
+        window->show();
+        const bool shown = QTest::qWaitForWindowExposed(window.get());
+        opening.push_back(double(clock.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        peak.push_back(peakMemoryMB());
+        if (!shown)
+            state.SkipWithError("the cost window was not shown");
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["open_ms"] = median(opening);
+    state.counters["step_ms"] = median(step);
+    state.counters["ratio"] = median(step) > 0 ? median(opening) / median(step) : 0;
+    state.counters["peak_MB"] = *std::max_element(peak.begin(), peak.end());
+}
+
 } // namespace
 
+BENCHMARK(BM_CostWindowOpening)->Args({100000, 15})->Args({100000, 17})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CostWindowOpening)->Args({1000000, 15})->Args({1000000, 17})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DailyCopyLongestTurnInCostWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_DailyCopyLongestTurnInCostWindow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -364,6 +364,38 @@ bool figureCouldHold(QStringView needle, const FormatSettings &fs)
     return std::all_of(needle.begin(), needle.end(), [&chars](QChar c) { return chars.contains(c.toCaseFolded()); });
 }
 
+int longestDigitRun(QStringView text)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c >= QLatin1Char('0') && c <= QLatin1Char('9') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// amount() writes the layout tables' characters (none a digit), the
+// currency, and appendFixed()'s groups of three and decimals with their
+// separators between; nonFinite() writes no digit.
+static int amountDigitRunBound(const FormatSettings &fs, int decimals)
+{
+    const auto isDigit = [](QChar c) { return c.isDigit(); };
+    if (fs.thousandSeparator.isNull() || isDigit(fs.thousandSeparator) || isDigit(fs.decimalSeparator)
+        || std::any_of(fs.currencyString.begin(), fs.currencyString.end(), isDigit))
+        return -1;
+    return std::max(3, decimals);
+}
+
+int moneyDigitRunBound(const FormatSettings &fs, int decimals)
+{
+    return amountDigitRunBound(fs, std::clamp(decimals < 0 ? fs.currencyDecimals : decimals, 0, kMaxDecimals));
+}
+
+int decimalDigitRunBound(const FormatSettings &fs)
+{
+    return amountDigitRunBound(fs, 2);
+}
+
 QString decimal(double value, const FormatSettings &fs)
 {
     return amount(value, fs, 2, "1", "-1");

@@ -49,6 +49,17 @@ QString money(double value, const FormatSettings &fs, int decimals = -1);
 // none of them ever does, so a search need not write them to look.
 bool figureCouldHold(QStringView needle, const FormatSettings &fs);
 
+// The longest run of the digits 0-9 in `text`.
+int longestDigitRun(QStringView text);
+
+// The longest run of digits money(v, fs, decimals), resp. decimal(v, fs),
+// writes for any value: the thousands are grouped, so no more than three
+// together, or the decimals. -1 when there is no such bound (a locale
+// without grouping). A search for a longer run of digits need not write
+// such amounts to look.
+int moneyDigitRunBound(const FormatSettings &fs, int decimals = -1);
+int decimalDigitRunBound(const FormatSettings &fs);
+
 // The pattern ",0.00;-,0.00": grouping, exactly two decimals, "-" before
 // negative amounts.
 QString decimal(double value, const FormatSettings &fs);

@@ -216,7 +216,7 @@ bool PageProducer::walkRecords(const std::function<bool(const CostRecord &)> &vi
 }
 
 bool PageProducer::shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs,
-                         bool figures)
+                         bool figures, int digitRun)
 {
     // The same texts placeBand() gives the page's items.
     switch (p.element->kind) {
@@ -233,6 +233,13 @@ bool PageProducer::shows(const Placed &p, const CostRecord *record, const QStrin
         case ValueRendering::Kind::General:
             if (!figures)
                 return false;
+            if (digitRun > 3 && p.rendering.kind != ValueRendering::Kind::General) {
+                const int bound = p.rendering.kind == ValueRendering::Kind::Money
+                                      ? Format::moneyDigitRunBound(fs, p.rendering.decimals)
+                                      : Format::decimalDigitRunBound(fs);
+                if (bound >= 0 && digitRun > bound)
+                    return false;
+            }
             break;
         default:
             break;
@@ -265,6 +272,7 @@ int PageProducer::findInRows(const QString &needle, int from, int to)
         return -1;
     CursorRestore restore(m_pipeline, m_pipeline.bookmark(), m_pipeline.recNo());
     const bool figures = Format::figureCouldHold(needle, m_fs);
+    const int digitRun = Format::longestDigitRun(needle);
     CostRecord adjusted;
     m_pipeline.moveTo(from);
     for (int index = from; index < to && !m_pipeline.eof(); ++index, m_pipeline.next()) {
@@ -275,7 +283,7 @@ int PageProducer::findInRows(const QString &needle, int from, int to)
             record = &adjusted;
         }
         for (const Placed &p : m_detail.elements) {
-            if (shows(p, record, needle, m_fs, figures))
+            if (shows(p, record, needle, m_fs, figures, digitRun))
                 return index;
         }
     }

@@ -85,9 +85,11 @@ private:
     bool rowFits(int top, int rowsOnPage) const;
     void placeBand(PageModel &page, const Band &band, int top, const CostRecord *record) const;
     // figures: whether a number's text could hold the needle at all; when
-    // not, numbers are not rendered to look.
+    // not, numbers are not rendered to look. digitRun: the needle's longest
+    // run of digits; amounts that never write so many together are not
+    // rendered either.
     static bool shows(const Placed &p, const CostRecord *record, const QString &needle, const FormatSettings &fs,
-                      bool figures = true);
+                      bool figures = true, int digitRun = 0);
 
     ReportDefinition m_def;
     ReportPipeline &m_pipeline;

@@ -160,6 +160,7 @@ signals:
 
 private:
     struct Row;
+    struct RowChanges;
     struct DeletedRow;
     struct Doubt;
 

@@ -3,9 +3,9 @@
 #include "platform/Platform.h"
 #include "store/RecordSetRows.h"
 #include "store/StoreError.h"
+#include "store/TextCollation.h"
 
 #include <QCollator>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -93,34 +93,6 @@ void orderByRank(std::vector<std::unique_ptr<Row>> &rows, const std::vector<std:
     rows = std::move(sorted);
 }
 
-// The collation key of every text. Making them is most of a text sort's
-// work, and each is independent: with many texts the second half is made
-// on a thread of its own, with a collator of its own (a collator is not to
-// be shared between threads).
-std::vector<QCollatorSortKey> sortKeys(const std::vector<QString> &texts, const QCollator &collator)
-{
-    constexpr size_t WorthAThread = 20000;
-    std::vector<QCollatorSortKey> keys(texts.size(), QCollatorSortKey(collator.sortKey(QString())));
-    const size_t half = texts.size() >= WorthAThread && QThread::idealThreadCount() > 1 ? texts.size() / 2
-                                                                                       : texts.size();
-    std::unique_ptr<QThread> helper;
-    if (half < texts.size()) {
-        const QLocale locale = collator.locale();
-        helper.reset(QThread::create([&texts, &keys, half, locale] {
-            QCollator own(locale);
-            own.setCaseSensitivity(Qt::CaseSensitive);
-            for (size_t i = half; i < texts.size(); ++i)
-                keys[i] = own.sortKey(texts[i]);
-        }));
-        helper->start();
-    }
-    for (size_t i = 0; i < half; ++i)
-        keys[i] = collator.sortKey(texts[i]);
-    if (helper)
-        helper->wait();
-    return keys;
-}
-
 } // namespace
 
 void RecordSet::sortRows()
@@ -159,39 +131,11 @@ void RecordSet::sortRows()
             }
         }
 
-        QCollator collator(FormatSettings::global().locale);
-        collator.setCaseSensitivity(Qt::CaseSensitive);
-        const bool byKey = Platform::collatorSortKeysWork();
-        std::vector<QCollatorSortKey> keys;
-        if (byKey)
-            keys = sortKeys(texts, collator);
-        const auto compare = [&](std::uint32_t a, std::uint32_t b) {
-            return byKey ? keys[a].compare(keys[b]) : collator.compare(texts[a], texts[b]);
-        };
-        std::vector<std::uint32_t> order(texts.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        const auto less = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
-        if (byKey && order.size() >= 20000 && QThread::idealThreadCount() > 1) {
-            // Keys compare without the collator, so each half is sorted on
-            // a thread of its own, then the two are merged.
-            const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
-            std::unique_ptr<QThread> helper(QThread::create([&] { std::sort(middle, order.end(), less); }));
-            helper->start();
-            std::sort(order.begin(), middle, less);
-            helper->wait();
-            std::inplace_merge(order.begin(), middle, order.end(), less);
-        } else {
-            std::sort(order.begin(), order.end(), less);
-        }
         // Rank 0 is null; collation-equal texts share a rank.
-        std::vector<std::uint32_t> rankOfText(texts.size() + 1, 0);
-        std::uint32_t ranks = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i == 0 || compare(order[i - 1], order[i]) != 0)
-                ++ranks;
-            rankOfText[order[i] + 1] = ranks;
-        }
+        std::vector<std::uint32_t> rankOfText;
+        const std::uint32_t ranks = TextCollation::rank(texts, FormatSettings::global().locale,
+                                                        Platform::collatorSortKeysWork(), rankOfText);
+        rankOfText.insert(rankOfText.begin(), 0);
         std::vector<std::uint32_t> rank(n);
         for (size_t i = 0; i < n; ++i)
             rank[i] = rankOfText[textOf[i]];

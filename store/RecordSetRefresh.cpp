@@ -115,7 +115,7 @@ void RecordSet::refreshFrom(const QList<qint32> &ids, const std::function<std::o
         const int index = rowIndexOfId(id);
         if (index >= 0) {
             const Row &row = *m_rows[size_t(index)];
-            if (row.pending != PendingNone || row.doubt || (isEditing() && index == m_cursor))
+            if (row.pending != PendingNone || row.inDoubt() || (isEditing() && index == m_cursor))
                 continue;
         }
         const std::optional<CostRecord> found = lookup(id);

@@ -24,17 +24,38 @@ struct RecordSet::Doubt {
     CostRecord sent;                      // the values the attempt wrote
 };
 
-struct RecordSet::Row {
-    CostRecord values;
+// What a row carries only once it has been changed: kept apart, so that
+// the many rows never changed stay small (the whole table lives in memory).
+struct RecordSet::RowChanges {
     std::unique_ptr<CostRecord> stored;   // kept only while an update is pending
-    Bookmark uid = 0;
     quint64 pendingSeq = 0;
     std::uint32_t assigned = 0;           // fields given a value while new
-    std::uint8_t pending = RecordSetDetail::PendingNone;
-    bool hasStored = false;               // the row exists in the file
     std::unique_ptr<Doubt> doubt;
+};
 
-    const CostRecord &storedValues() const { return stored ? *stored : values; }
+struct RecordSet::Row {
+    Row() : uid(0), pending(RecordSetDetail::PendingNone), hasStored(false) {}
+
+    CostRecord values;
+    // One word: bookmarks never come near 2^48.
+    std::uint64_t uid : 48;
+    std::uint64_t pending : 8;            // RecordSetDetail::PendingKind
+    std::uint64_t hasStored : 1;          // the row exists in the file
+
+    // The row's changes, made on first use.
+    RowChanges &changes()
+    {
+        if (!m_changes)
+            m_changes = std::make_unique<RowChanges>();
+        return *m_changes;
+    }
+    bool inDoubt() const { return m_changes && m_changes->doubt; }
+    quint64 pendingSeq() const { return m_changes ? m_changes->pendingSeq : 0; }
+    std::uint32_t assigned() const { return m_changes ? m_changes->assigned : 0; }
+    const CostRecord &storedValues() const { return m_changes && m_changes->stored ? *m_changes->stored : values; }
+
+private:
+    std::unique_ptr<RowChanges> m_changes;
 };
 
 struct RecordSet::DeletedRow {

@@ -94,7 +94,7 @@ void RecordSet::dropCopiesOf(qint32 id, const Row *keep)
     bool dropped = false;
     for (size_t i = 0; i < m_rows.size();) {
         const Row &r = *m_rows[i];
-        if (&r == keep || !r.hasStored || r.values.id() != id || r.pending != PendingNone || r.doubt) {
+        if (&r == keep || !r.hasStored || r.values.id() != id || r.pending != PendingNone || r.inDoubt()) {
             ++i;
             continue;
         }
@@ -117,28 +117,28 @@ void RecordSet::dropCopiesOf(qint32 id, const Row *keep)
 
 bool RecordSet::applyRow(Row &row, WriteFailure &failure)
 {
-    if (row.doubt) {
+    if (row.inDoubt()) {
         // The last attempt's reply was lost. If it landed, what it sent is
         // what the row now holds; only what changed since is still to send.
         bool landed = false;
         qint32 id = 0;
-        if (!resolveDoubt(*row.doubt, failure, landed, id))
+        if (!resolveDoubt(*row.changes().doubt, failure, landed, id))
             return false;
-        std::unique_ptr<Doubt> d = std::move(row.doubt);
+        std::unique_ptr<Doubt> d = std::move(row.changes().doubt);
         if (landed) {
             CostRecord sent = d->sent;
             if (d->kind == WriteFailure::Change::Insert) {
                 sent.setId(id);
                 row.values.setId(id);
                 row.hasStored = true;
-                row.assigned = 0;
+                row.changes().assigned = 0;
                 dropCopiesOf(id, &row);
             }
             if (row.values == sent) {
-                row.stored.reset();
+                row.changes().stored.reset();
                 return true;
             }
-            row.stored = std::make_unique<CostRecord>(sent);
+            row.changes().stored = std::make_unique<CostRecord>(sent);
             row.pending = PendingUpdate;
         }
     }
@@ -148,16 +148,16 @@ bool RecordSet::applyRow(Row &row, WriteFailure &failure)
     if (row.pending == PendingInsert) {
         failure.change = change.kind = WriteFailure::Change::Insert;
         for (int i = 1; i < FieldCount; ++i) {
-            if (row.assigned & (1u << i))
+            if (row.assigned() & (1u << i))
                 change.columns.push_back(fieldAt(i));
         }
         qint32 id = 0;
-        if (!execute(change, failure, row.doubt, &id))
+        if (!execute(change, failure, row.changes().doubt, &id))
             return false;
         row.values.setId(id);
-        row.assigned = 0;
+        row.changes().assigned = 0;
         row.hasStored = true;
-        row.stored.reset();
+        row.changes().stored.reset();
         return true;
     }
 
@@ -169,9 +169,9 @@ bool RecordSet::applyRow(Row &row, WriteFailure &failure)
         if (!stored.sameValue(row.values, f))
             change.columns.push_back(f);
     }
-    if (!change.columns.empty() && !execute(change, failure, row.doubt))
+    if (!change.columns.empty() && !execute(change, failure, row.changes().doubt))
         return false;
-    row.stored.reset();
+    row.changes().stored.reset();
     return true;
 }
 
@@ -214,7 +214,7 @@ WriteFailure RecordSet::describe(const Row &row) const
 {
     WriteFailure d;
     d.change = row.pending == PendingInsert ? WriteFailure::Change::Insert : WriteFailure::Change::Update;
-    d.seq = row.pendingSeq;
+    d.seq = row.pendingSeq();
     d.supplier = row.values.text(Field::Fornecedor);
     d.reference = row.values.text(Field::Referencia);
     d.id = row.hasStored ? row.values.id() : 0;
@@ -262,7 +262,7 @@ bool RecordSet::discardPending(quint64 seq)
     const int before = pendingCount();
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row &row = *m_rows[i];
-        if (row.pending == PendingNone || row.pendingSeq != seq)
+        if (row.pending == PendingNone || row.pendingSeq() != seq)
             continue;
         if (isEditing() && int(i) == m_cursor)
             cancel();
@@ -278,10 +278,11 @@ bool RecordSet::discardPending(quint64 seq)
                 m_cursor = 0;
             m_bof = m_eof = isEmpty();
         } else {
-            if (row.stored)
-                row.values = *row.stored;
-            row.stored.reset();
-            row.doubt.reset();
+            RowChanges &changes = row.changes();
+            if (changes.stored)
+                row.values = *changes.stored;
+            changes.stored.reset();
+            changes.doubt.reset();
             setPending(row, PendingNone);
             emit rowChanged(int(i));
             // Where other computers' changes are heard of, the row may hold
@@ -326,7 +327,7 @@ int RecordSet::applyUpdates(int maxErrors)
     std::vector<Item> items;
     for (const auto &r : m_rows) {
         if (r->pending != PendingNone)
-            items.push_back({r->pendingSeq, r.get(), nullptr});
+            items.push_back({r->pendingSeq(), r.get(), nullptr});
     }
     for (const auto &d : m_deleted)
         items.push_back({d->pendingSeq, nullptr, d.get()});

@@ -35,7 +35,9 @@ void SqliteConnection::connect()
     // Read-write without CREATE: a path that vanished must not turn into an
     // empty file that every later start would open as it is.
     sqlite3 *db = nullptr;
-    const int rc = openSqliteFile(m_path, &db, SQLITE_OPEN_READWRITE, m_vfs);
+    // The connection is used on one thread only (copies and their checks
+    // open their own), so the engine need not lock it at every call.
+    const int rc = openSqliteFile(m_path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, m_vfs);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QString::fromUtf8(sqlite3_errstr(rc));

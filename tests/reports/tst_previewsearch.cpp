@@ -124,6 +124,11 @@ void TestPreviewSearch::searchFindsWhatProducingEveryPageFinds_data()
     QTest::newRow("a figure") << false << QString() << 2 << QStringLiteral("r$ 850,") << QList<int>{3};
     QTest::newRow("a date") << false << QString() << 1 << QStringLiteral("02/08/2013") << QList<int>{5, 5};
     QTest::newRow("no hit") << false << QString() << 3 << QStringLiteral("Nada disso") << QList<int>{0, 0};
+    // Runs of digits longer than an amount writes together: amounts are not
+    // written to look, texts and dates still are.
+    QTest::newRow("digits, no hit") << false << QString() << 2 << QStringLiteral("9999999") << QList<int>{0};
+    QTest::newRow("digits in a reference") << false << QString() << 1 << QStringLiteral("0003") << QList<int>{1, 1};
+    QTest::newRow("digits in a date") << false << QString() << 1 << QStringLiteral("2013") << QList<int>{1};
     QTest::newRow("sale prices, 51 rows") << true << zeta.arg(QStringLiteral("'REF-0051', 'REF-0052', 'REF-0160'"))
                                           << 1 << QStringLiteral("zeta") << QList<int>{1, 2, 4, 1};
     QTest::newRow("sale prices, no hit") << true << QString() << 2 << QStringLiteral("xyz") << QList<int>{0};
