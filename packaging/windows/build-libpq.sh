@@ -54,7 +54,10 @@ cp "$work/src/interfaces/libpq/libpq.a" "$out.partial/lib/libpq.dll.a"
 cp "$src/src/interfaces/libpq/libpq-fe.h" "$src/src/interfaces/libpq/libpq-events.h" \
   "$src/src/include/postgres_ext.h" "$work/src/include/pg_config_ext.h" "$out.partial/include/"
 # libpq must take its TLS from OpenSSL's DLLs, not carry it nor miss it.
-x86_64-w64-mingw32-objdump -p "$out.partial/bin/libpq.dll" | grep -qi 'DLL Name: libssl-3-x64.dll' \
+# (The imports are read whole first: grep -q leaving early would fail the
+# pipe under pipefail.)
+imports=$(x86_64-w64-mingw32-objdump -p "$out.partial/bin/libpq.dll")
+grep -qi 'DLL Name: libssl-3-x64.dll' <<< "$imports" \
   || { echo "libpq.dll was built without OpenSSL" >&2; exit 1; }
 rm -rf "$out" && mv "$out.partial" "$out"
 rm -rf "$work"
