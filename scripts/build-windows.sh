@@ -16,8 +16,9 @@
 #      against a Linux PostgreSQL test server on 127.0.0.1 with TLS
 #      (verify-full); then the server tests once more without TLS, and a
 #      Windows and a Linux program saving side by side on that server;
-#   6. gathers the program's folder, makes the installer with NSIS and the
-#      .zip, and prints the installer's path as its last line.
+#   6. gathers the program's folder, makes the installer and the .zip with
+#      CPack (NSIS and ZIP), and prints the installer's path as its last
+#      line.
 # SKIP_TESTS=1 leaves out step 5. JOBS sets the parallel jobs (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -154,20 +155,16 @@ fi
 # ---- 6. the program's folder, the installer and the .zip
 log "packaging"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-app_dir=$out/programa-custos-$version
-bash packaging/windows/deploy.sh "$build/app/programa-custos.exe" "$qt" "$app_dir" \
+# The folder the install rule takes (packaging/Windows.cmake), gathered and
+# checked for missing DLLs; CPack makes the installer and the .zip from it.
+bash packaging/windows/deploy.sh "$build/app/programa-custos.exe" "$qt" "$build/deploy" \
   "$pq_dir/bin/libpq.dll" "$ssl_dir/bin/libssl-3-x64.dll" "$ssl_dir/bin/libcrypto-3-x64.dll" >&2
-
-uninstall_list=$out/uninstall-files.nsh
-{
-  (cd "$app_dir" && find . -type f | sort) | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
-  (cd "$app_dir" && find . -mindepth 1 -type d | sort -r) | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
-} > "$uninstall_list"
+rm -rf "$build/package"
+(cd "$build" && cpack -G "NSIS;ZIP") >&2
+mkdir -p "$out"
 installer=$out/programa-custos-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$app_dir" -DUNINSTALL_LIST="$uninstall_list" \
-  -DOUT_FILE="$installer" packaging/windows/programa-custos.nsi >&2
 zip_file=$out/programa-custos-$version-windows-portatil.zip
-rm -f "$zip_file"
-(cd "$out" && zip -qr9 "$zip_file" "$(basename "$app_dir")")
+mv "$build/package/$(basename "$installer")" "$installer"
+mv "$build/package/$(basename "$zip_file")" "$zip_file"
 log "installer $(du -h "$installer" | cut -f1), zip $(du -h "$zip_file" | cut -f1)"
 echo "$installer"
