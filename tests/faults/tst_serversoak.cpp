@@ -16,12 +16,14 @@
 #include "tests/faults/ServerSoakWorker.h"
 #include "tests/support/StoreFixture.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -29,6 +31,10 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -66,20 +72,48 @@ void readLines(Computer &c)
 // pg_ctl restart through the test server's script, as the server's user.
 QString restartServer(const char *mode)
 {
+    const QString script = QStringLiteral(PC_SOURCE_DIR "/scripts/pg-test-server.sh");
+    const QString dir = qEnvironmentVariable("PC_TEST_PG_DIR");
 #ifdef Q_OS_WIN
     // The Windows build runs under Wine against the Linux test server, which
-    // the Linux shell restarts (Wine starts Unix programs named by path).
-    const QString shell = QStringLiteral("/bin/bash");
+    // the Linux shell restarts: Wine starts a Unix program named by its path,
+    // though not through QProcess's pipes, and can neither wait for it nor
+    // give back its exit code. The shell writes the code into a file of the
+    // server's folder, which Wine shows on drive Z:.
+    const QString done = dir + QStringLiteral("/restart-done");
+    const QString doneHere = QStringLiteral("Z:") + done;
+    QFile::remove(doneHere);
+    // (Wine splits the command line by Windows' rules; the paths have no
+    // blanks.)
+    std::wstring command = QStringLiteral("/bin/bash -c \"bash %1 restart %2 %3; echo $? > %4\"")
+                               .arg(script, dir, QLatin1String(mode), done)
+                               .toStdWString();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return QStringLiteral("restart %1: the shell did not start").arg(QLatin1String(mode));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    QFile file(doneHere);
+    for (QDeadlineTimer deadline(120000); !deadline.hasExpired(); QThread::msleep(100)) {
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray code = file.readAll().trimmed();
+            file.close();
+            if (code.isEmpty())
+                continue;   // still being written
+            return code == "0" ? QString() : QStringLiteral("restart %1 failed (%2)").arg(QLatin1String(mode), QString::fromLatin1(code));
+        }
+    }
+    return QStringLiteral("restart %1 did not end").arg(QLatin1String(mode));
 #else
-    const QString shell = QStringLiteral("bash");
-#endif
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(shell, {QStringLiteral(PC_SOURCE_DIR "/scripts/pg-test-server.sh"), QStringLiteral("restart"),
-                                     qEnvironmentVariable("PC_TEST_PG_DIR"), QLatin1String(mode)});
+    p.start(QStringLiteral("bash"), {script, QStringLiteral("restart"), dir, QLatin1String(mode)});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QStringLiteral("restart %1 failed: %2").arg(QLatin1String(mode), QString::fromUtf8(p.readAll()));
     return QString();
+#endif
 }
 
 } // namespace

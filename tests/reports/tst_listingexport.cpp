@@ -412,7 +412,7 @@ void TestListingExport::ctrlSSavesAndTellsWhere()
                  QFileInfo(preview.suggestedPath(QFileInfo(path).suffix())).fileName());
         QCOMPARE(preview.savedFile(), QFileInfo(path).absoluteFilePath());
         auto *status = preview.findChild<QLabel *>(QStringLiteral("lblStatus"));
-        QVERIFY(status->text().contains(QFileInfo(path).absoluteFilePath()));
+        QVERIFY(status->text().contains(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
         QVERIFY(status->text().contains(QStringLiteral("Abrir pasta")));
     }
 

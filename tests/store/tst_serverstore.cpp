@@ -315,9 +315,12 @@ void TestServerStore::connectFailuresSayWhy()
         qunsetenv("LANGUAGE");
         QVERIFY(setlocale(LC_ALL, ""));
     }
-    // The system's words really are translated now.
+#ifndef Q_OS_WIN
+    // The system's words really are translated now (Windows' socket errors
+    // come from Winsock, not from strerror).
     const QString refused = QString::fromLocal8Bit(strerror(ECONNREFUSED));
     QCOMPARE(refused == QLatin1String("Connection refused"), language == QLatin1String("C"));
+#endif
 
     PgSettings settings = settingsFor(QStringLiteral("postgres"));
     settings.host = QStringLiteral("127.0.0.1");

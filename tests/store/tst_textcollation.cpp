@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The title-click sort's text order: the quick ASCII keys and the ranks
 // built on them must give exactly the collator's order.
+#include "platform/Platform.h"
 #include "store/TextCollation.h"
 
 #include <QCollator>
@@ -76,6 +77,8 @@ void TestTextCollation::asciiKeysOrderAsTheCollator()
 {
     QFETCH(QString, locale);
     QFETCH(bool, quick);
+    if (!Platform::collatorSortKeysWork())
+        QSKIP("this system's texts are compared pair by pair; no keys are made");
     const QLocale l(locale);
     const TextCollation::AsciiKeys *keys = TextCollation::AsciiKeys::forLocale(l);
     QCOMPARE(keys != nullptr, quick);
@@ -121,6 +124,8 @@ void TestTextCollation::ranksFollowTheCollator()
     QFETCH(int, generated);
     QFETCH(int, others);
     QFETCH(bool, keysWork);
+    if (keysWork && !Platform::collatorSortKeysWork())
+        QSKIP("this system's texts are compared pair by pair; no keys are made");
     std::vector<QString> texts;
     for (const QString &t : trickyAscii())
         texts.push_back(t);

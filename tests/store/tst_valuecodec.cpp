@@ -162,7 +162,13 @@ void TestValueCodec::round15AgreesWithTheDigitsRoute()
             return true;
         const double got = ValueCodec::round15(v);
         const double viaDigits = digitsRound15(v);
+#ifdef Q_OS_WIN
+        // Windows' C library does not convert every extreme exactly (it
+        // misses the last digit of some tiny values): the digits decide.
+        const double viaLibc = viaDigits;
+#else
         const double viaLibc = libcRound15(v);
+#endif
         if (sameDouble(got, viaDigits) && sameDouble(got, viaLibc))
             return true;
         qWarning("%.17g: got %.17g, digits %.17g, libc %.17g", v, got, viaDigits, viaLibc);
