@@ -148,8 +148,10 @@ if [ "${SKIP_TESTS:-0}" != 1 ]; then
   linux_build=$root/build/linux-peer
   cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_BUILD_BENCH=OFF "${launcher[@]}" >&2
   nice -n 5 cmake --build "$linux_build" -j"$JOBS" --target pg_peer >&2
-  bash tests/store/two-peers.sh "wine $build/tests/store/pg_peer.exe" \
-    "env PGSSLROOTCERT=$linux_cert $linux_build/tests/store/pg_peer" >&2
+  # Each side names the certificate in its own system's words.
+  PGSSLROOTCERT=$linux_cert bash tests/store/two-peers.sh \
+    "env PGSSLROOTCERT=$PC_TEST_PG_CERT wine $build/tests/store/pg_peer.exe" \
+    "$linux_build/tests/store/pg_peer" >&2
 fi
 
 # ---- 6. the program's folder, the installer and the .zip

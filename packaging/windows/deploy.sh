@@ -54,7 +54,7 @@ system_dlls=' kernel32.dll user32.dll gdi32.dll shell32.dll ole32.dll oleaut32.d
  comdlg32.dll winspool.drv ws2_32.dll winmm.dll imm32.dll dwmapi.dll uxtheme.dll version.dll
  netapi32.dll userenv.dll mpr.dll shlwapi.dll setupapi.dll wtsapi32.dll d3d11.dll dxgi.dll
  dwrite.dll d2d1.dll opengl32.dll msvcrt.dll authz.dll comctl32.dll crypt32.dll bcrypt.dll
- d3d9.dll shcore.dll api-ms-win-core-synch-l1-2-0.dll api-ms-win-core-winrt-l1-1-0.dll
+ d3d9.dll shcore.dll secur32.dll api-ms-win-core-synch-l1-2-0.dll api-ms-win-core-winrt-l1-1-0.dll
  api-ms-win-core-winrt-string-l1-1-0.dll'
 system_dlls=" $(echo $system_dlls) "
 missing=0

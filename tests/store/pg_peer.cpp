@@ -29,7 +29,7 @@ constexpr double Ouro = 690.37, Peso = 23.415, Mao = 12.35;
 
 int say(int code, const QString &line)
 {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), code == 0 ? stdout : stderr);
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), code == 0 ? stdout : stderr);
     return code;
 }
 
