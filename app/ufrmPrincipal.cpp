@@ -160,8 +160,8 @@ void TfrmPrincipal::showAsMainWindow()
 
 void TfrmPrincipal::placeAnchored()
 {
-    const int dx = width() - DesignWidth;    // right-anchored controls move by this
-    const int dy = height() - DesignHeight;  // bottom-anchored ones by this
+    const int dx = width() - DesignWidth;   // right-anchored controls move by this
+    const int dy = height() - DesignHeight; // bottom-anchored ones by this
     Image1->setGeometry(447 + dx, 16, 220, 170);
     Label1->setGeometry(440 + dx, 192, 234, 72);
     Image3->setGeometry(16, 308 + dy, 220, 162);

@@ -18,7 +18,8 @@ namespace BenchData {
 // them, or as another program writes them, with the 16 or 17 digits that a
 // double computed without rounding carries (quotes, weights and prices
 // unrounded to cents, costs straight from the arithmetic).
-enum class Digits { Fifteen, Seventeen };
+enum class Digits { Fifteen,
+                    Seventeen };
 
 // Creates a seeded database at `path` holding `count` records (one
 // transaction). The same seed gives the same file.

@@ -18,11 +18,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -38,7 +38,8 @@ struct Data : BenchData::LoadedStore {
     RecordSet &records = rs;
     ReportPipeline pipeline{&rs};
 
-    Data() : LoadedStore(Records) {}
+    Data()
+        : LoadedStore(Records) {}
 };
 
 Data &data()
@@ -51,7 +52,8 @@ Data &data()
 // painting, up to what a print engine would be handed.
 class NullEngine final : public QPaintEngine {
 public:
-    NullEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    NullEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
@@ -65,7 +67,8 @@ public:
 
 class NullDevice final : public QPaintDevice {
 public:
-    explicit NullDevice(int dpi) : m_dpi(dpi) {}
+    explicit NullDevice(int dpi)
+        : m_dpi(dpi) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
 
 protected:
@@ -144,8 +147,7 @@ void BM_FirstPageTodaysQuotes(benchmark::State &state)
 {
     Data &d = data();
     const TodayQuotes quotes{QDate(2026, 12, 12), 687.45, 8.93, 1543.21};
-    const ReportDefinition def =
-        TodaysPrices::withQuotesLine(makePpReport3(), TodaysPrices::quotesLine(quotes));
+    const ReportDefinition def = TodaysPrices::withQuotesLine(makePpReport3(), TodaysPrices::quotesLine(quotes));
     QImage image(1123, 1123, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
@@ -373,7 +375,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     FormatSettings::setGlobal(FormatSettings::brazilian());
-    data();   // generated once, outside every timing
+    data(); // generated once, outside every timing
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -381,4 +383,3 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
-

@@ -33,7 +33,8 @@ constexpr int kRecords = 100000;
 struct CostWindowStore : BenchData::LoadedStore {
     DataSource ds{&rs};
 
-    CostWindowStore() : LoadedStore(kRecords) {}
+    CostWindowStore()
+        : LoadedStore(kRecords) {}
 
     // Load order, cursor in the middle: each benchmark starts alike.
     void reset(int row = kRecords / 2)
@@ -71,7 +72,7 @@ void BM_DialogReadyToShow(benchmark::State &state)
     for (auto _ : state) {
         auto *dialog = new TfrmConsultaCalc(&store().ds);
         dialog->show();
-        settle();   // laid out and painted
+        settle(); // laid out and painted
         state.PauseTiming();
         delete dialog;
         settle();

@@ -89,7 +89,10 @@ public:
     {
         return m_cpuGaps.empty() ? 0.0 : *std::max_element(m_cpuGaps.begin(), m_cpuGaps.end());
     }
-    int over(double ms) const { return int(std::count_if(m_gaps.begin(), m_gaps.end(), [ms](double g) { return g > ms; })); }
+    int over(double ms) const
+    {
+        return int(std::count_if(m_gaps.begin(), m_gaps.end(), [ms](double g) { return g > ms; }));
+    }
 
 private:
     QTimer m_timer;
@@ -250,14 +253,10 @@ void BM_CostWindowOpening(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CostWindowOpening)->Args({100000, 15})->Args({100000, 17})->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CostWindowOpening)->Args({1000000, 15})->Args({1000000, 17})->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(2);
-BENCHMARK(BM_DailyCopyLongestTurnInCostWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(BM_DailyCopyLongestTurnInCostWindow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_CostWindowOpening)->Args({100000, 15})->Args({100000, 17})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CostWindowOpening)->Args({1000000, 15})->Args({1000000, 17})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DailyCopyLongestTurnInCostWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DailyCopyLongestTurnInCostWindow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -16,7 +16,6 @@ namespace {
 using FormatDetail::datePattern;
 using FormatDetail::isMinus;
 
-
 // The classic currency placement codes as templates: '$' is the symbol, '1'
 // the amount and '-' the sign. The same tables serve to recognise a locale's
 // form and to render it.
@@ -111,7 +110,8 @@ void appendFixed(QString &out, const Digits &x, int decimals, QChar decimalSep, 
 
 QString nonFinite(double v)
 {
-    return std::isnan(v) ? QStringLiteral("NaN") : v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return std::isnan(v) ? QStringLiteral("NaN") : v < 0 ? QStringLiteral("-INF")
+                                                         : QStringLiteral("INF");
 }
 
 QString withoutFormatChars(QStringView s)
@@ -195,8 +195,10 @@ QString normaliseDatePattern(const QString &pattern)
             i += run;
             if (c == QLatin1Char('d') && run > 2) // a weekday name
                 return {};
-            const int field = c == QLatin1Char('d') ? 0 : c == QLatin1Char('M') ? 1 : 2;
-            out += QLatin1String(field == 0 ? "dd" : field == 1 ? "MM" : "yyyy");
+            const int field = c == QLatin1Char('d') ? 0 : c == QLatin1Char('M') ? 1
+                                                                                : 2;
+            out += QLatin1String(field == 0 ? "dd" : field == 1 ? "MM"
+                                                                : "yyyy");
             fields |= 1 << field;
         } else {
             out += c;
@@ -284,8 +286,8 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale)
     const int negCode = codeOf(kNegative, negative);
     const bool parens = negative.contains(QLatin1Char('('));
     fs.negCurrFormat = negCode >= 0 ? negCode
-        : parens ? (before ? (spaced ? 14 : 0) : (spaced ? 15 : 4))
-                 : (before ? (spaced ? 9 : 1) : (spaced ? 8 : 5));
+        : parens                    ? (before ? (spaced ? 14 : 0) : (spaced ? 15 : 4))
+                                    : (before ? (spaced ? 9 : 1) : (spaced ? 8 : 5));
 
     fs.shortDateFormat = normaliseDatePattern(locale.dateFormat(QLocale::ShortFormat));
     if (fs.shortDateFormat.isEmpty())

@@ -12,10 +12,10 @@
 // Every rendering and parsing rule of the program reads them from here, so
 // that screen, search and print always agree.
 struct FormatSettings final {
-    QLocale locale;                 // also the collation locale for sorting texts
-    QChar decimalSeparator;         // ',' under pt_BR
-    QChar thousandSeparator;        // '.'
-    QString currencyString;         // "R$"
+    QLocale locale;          // also the collation locale for sorting texts
+    QChar decimalSeparator;  // ',' under pt_BR
+    QChar thousandSeparator; // '.'
+    QString currencyString;  // "R$"
     // Placement of the currency symbol, in the classic 0..3 / 0..15 codes:
     // positive: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
     // negative: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$",
@@ -24,8 +24,8 @@ struct FormatSettings final {
     int currencyFormat = 2;
     int negCurrFormat = 9;
     int currencyDecimals = 2;
-    QString shortDateFormat;        // Qt date pattern, "dd/MM/yyyy" under pt_BR
-    QChar dateSeparator;            // '/'
+    QString shortDateFormat; // Qt date pattern, "dd/MM/yyyy" under pt_BR
+    QChar dateSeparator;     // '/'
 
     // Brazilian Portuguese, as the program's users have it.
     static FormatSettings brazilian();

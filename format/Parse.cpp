@@ -129,7 +129,8 @@ std::optional<QDate> parseDate(const QString &text, const FormatSettings &fs)
         if (f == 'y' ? len != 2 && len != 4 : len > 2)
             return std::nullopt;
         if (f == 'y')
-            year = len == 4 ? v : v < 50 ? 2000 + v : 1900 + v;
+            year = len == 4 ? v : v < 50 ? 2000 + v
+                                         : 1900 + v;
         else if (f == 'd')
             day = v;
         else

@@ -33,7 +33,9 @@ namespace fuzzing {
 // Reads an input as a sequence of small values; past the end it gives zeros.
 class Bytes {
 public:
-    Bytes(const std::uint8_t *data, std::size_t size) : m_p(data), m_end(data + size) {}
+    Bytes(const std::uint8_t *data, std::size_t size)
+        : m_p(data)
+        , m_end(data + size) {}
     bool empty() const { return m_p >= m_end; }
     std::size_t left() const { return std::size_t(m_end - m_p); }
     std::uint8_t byte() { return m_p < m_end ? *m_p++ : 0; }
@@ -60,8 +62,8 @@ private:
 
 } // namespace fuzzing
 
-#define FUZZ_CHECK(cond)                                      \
-    do {                                                      \
-        if (!(cond))                                          \
-            ::fuzzing::broken(#cond, __FILE__, __LINE__);     \
+#define FUZZ_CHECK(cond)                                  \
+    do {                                                  \
+        if (!(cond))                                      \
+            ::fuzzing::broken(#cond, __FILE__, __LINE__); \
     } while (false)

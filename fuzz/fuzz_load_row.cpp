@@ -174,9 +174,9 @@ PC_FUZZ_TARGET(LoadRow)
     rs.applyUpdates(-1);
     showEverything(rs, fs);
     const QString column = fieldName(f);
-    const QString literal = fieldType(f) == FieldType::Text   ? QStringLiteral("'fuzz edit'")
-                            : fieldType(f) == FieldType::Date ? QStringLiteral("'2001-02-03'")
-                                                              : QStringLiteral("4321.5");
+    const QString literal = fieldType(f) == FieldType::Text ? QStringLiteral("'fuzz edit'")
+        : fieldType(f) == FieldType::Date                   ? QStringLiteral("'2001-02-03'")
+                                                            : QStringLiteral("4321.5");
     const int landed = rowCount(db, QStringLiteral("\"%1\" = %2").arg(column, literal).toUtf8().constData());
     if (changed)
         FUZZ_CHECK(landed == 1 || (failures > 0 && rs.pendingCount() == 1));

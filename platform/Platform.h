@@ -67,7 +67,6 @@ private:
     qintptr m_handle = -1;
 };
 
-
 // Removes a temporary file that an interrupted program left, unless a running
 // program still claims it. Returns true when the file is gone.
 bool removeUnclaimed(const QString &path);

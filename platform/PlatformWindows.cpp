@@ -10,6 +10,8 @@
 
 #include <io.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
 #include <shlobj.h>
 
 namespace Platform {

@@ -21,10 +21,12 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            quitHandler();
-            SetEvent(quitDone);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {
+                quitHandler();
+                SetEvent(quitDone);
+            },
+            Qt::QueuedConnection);
         WaitForSingleObject(quitDone, 4000);
         return TRUE;
     default:

@@ -146,7 +146,10 @@ QString randomSuffix()
 
 } // namespace
 
-SafeFile::SafeFile(const QString &path, QObject *parent) : QIODevice(parent), m_path(path), m_final(path) {}
+SafeFile::SafeFile(const QString &path, QObject *parent)
+    : QIODevice(parent)
+    , m_path(path)
+    , m_final(path) {}
 
 SafeFile::~SafeFile()
 {
@@ -220,7 +223,7 @@ qint64 SafeFile::writeData(const char *data, qint64 size)
         return -1;
     if (m_buffer.size() + size > BufferSize && !flushBuffer())
         return -1;
-    if (size >= BufferSize)   // large blocks go straight through
+    if (size >= BufferSize) // large blocks go straight through
         return writeAll(data, size) ? size : -1;
     m_buffer.append(data, size);
     return size;
@@ -243,7 +246,7 @@ bool SafeFile::writeAll(const char *data, qint64 size)
             fail(errno);
             return false;
         }
-        if (n == 0) {   // a device that takes nothing and says nothing
+        if (n == 0) { // a device that takes nothing and says nothing
             fail(ENOSPC);
             return false;
         }

@@ -18,7 +18,7 @@ class SafeFile final : public QIODevice {
     Q_OBJECT
 public:
     explicit SafeFile(const QString &path, QObject *parent = nullptr);
-    ~SafeFile() override;   // an uncommitted file is given up
+    ~SafeFile() override; // an uncommitted file is given up
 
     // Write-only. False with error() set when the temporary file cannot be
     // made (missing folder, no permission, read-only disk...).
@@ -55,7 +55,7 @@ private:
     QString m_final;
     QString m_temporary;
     QByteArray m_buffer;
-    int m_fd = -1;          // the temporary file
-    int m_writeFd = -1;     // where the bytes go: the temporary file, or the test device
+    int m_fd = -1;      // the temporary file
+    int m_writeFd = -1; // where the bytes go: the temporary file, or the test device
     int m_error = 0;
 };

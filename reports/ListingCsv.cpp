@@ -72,7 +72,7 @@ Result saveCsv(PageProducer &producer, const ReportDefinition &columns, const QS
     const auto flush = [&] {
         const QByteArray bytes = text.toUtf8();
         ok = ok && file.write(bytes) == bytes.size();
-        text.resize(0);   // keeps the buffer for the next rows
+        text.resize(0); // keeps the buffer for the next rows
     };
     producer.walkRecords([&](const CostRecord &record) {
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -93,11 +93,7 @@ Result saveCsv(PageProducer &producer, const ReportDefinition &columns, const QS
             case ValueRendering::Kind::Money:
             case ValueRendering::Kind::Decimal:
                 // As many decimals as the listing shows, no symbol or grouping.
-                appendCell(text, cell.kind == ValueRendering::Kind::Money && cell.decimals != 2
-                                     ? Format::money(record.number(cell.field), fs, cell.decimals)
-                                           .remove(fs.currencyString)
-                                           .remove(QLatin1Char(' '))
-                                     : Format::decimal(record.number(cell.field), fs));
+                appendCell(text, cell.kind == ValueRendering::Kind::Money && cell.decimals != 2 ? Format::money(record.number(cell.field), fs, cell.decimals).remove(fs.currencyString).remove(QLatin1Char(' ')) : Format::decimal(record.number(cell.field), fs));
                 break;
             case ValueRendering::Kind::General:
             case ValueRendering::Kind::Nothing:

@@ -21,7 +21,9 @@ class PageProducer;
 // failure's text says why, in Portuguese.
 namespace ListingExport {
 
-enum class Result { Saved, Cancelled, Failed };
+enum class Result { Saved,
+                    Cancelled,
+                    Failed };
 
 // Called before each page with the pages done and the total; false cancels.
 using Progress = std::function<bool(int done, int total)>;

@@ -23,9 +23,9 @@ namespace ListingExport {
 
 namespace {
 
-constexpr lxw_row_t MaxRows = 1048576;    // a sheet's rows, Excel's limit
-constexpr int MaxText = 32767;            // a cell's characters
-constexpr double MaxWidth = 60;           // characters; longer texts overflow
+constexpr lxw_row_t MaxRows = 1048576; // a sheet's rows, Excel's limit
+constexpr int MaxText = 32767;         // a cell's characters
+constexpr double MaxWidth = 60;        // characters; longer texts overflow
 
 // The number as the listing shows it: rounded as Format rounds (on its
 // decimal digits, half away from zero), so a sum in the sheet is the sum of
@@ -52,7 +52,7 @@ double shownValue(double value, int decimals)
     double shown = 0;
     if (std::from_chars(digits, digits + text.size(), shown).ec != std::errc())
         return value;
-    return shown == 0 ? 0.0 : shown;   // no "-R$ 0,00"
+    return shown == 0 ? 0.0 : shown; // no "-R$ 0,00"
 }
 
 QString decimalsPart(int decimals)
@@ -110,7 +110,7 @@ struct Column {
     lxw_format *format = nullptr;
     double titleWidth = 0;
     qsizetype longestText = 0;
-    double largest = 0;       // magnitude of the widest figure
+    double largest = 0; // magnitude of the widest figure
     bool negative = false;
 };
 
@@ -158,7 +158,7 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
     const QByteArray bookPath = QDir::toNativeSeparators(work.filePath(QStringLiteral("planilha.xlsx"))).toUtf8();
     QByteArray tmpdir = QDir::toNativeSeparators(work.path()).toUtf8();
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
+    options.constant_memory = LXW_TRUE; // rows go to disk as they are written
     options.tmpdir = tmpdir.data();
     Workbook wb;
     wb.book = workbook_new_opt(bookPath.constData(), &options);
@@ -276,8 +276,8 @@ Result saveXlsx(PageProducer &producer, const ReportDefinition &columns, const Q
             case ValueRendering::Kind::General: {
                 const double v = record.number(r.field);
                 const double shown = r.kind == ValueRendering::Kind::General
-                                         ? (std::isfinite(v) ? v : std::nan(""))
-                                         : shownValue(v, r.kind == ValueRendering::Kind::Money ? r.decimals : 2);
+                    ? (std::isfinite(v) ? v : std::nan(""))
+                    : shownValue(v, r.kind == ValueRendering::Kind::Money ? r.decimals : 2);
                 if (std::isnan(shown)) {
                     // What is no number in a sheet is shown as the listing shows it.
                     const QString text = r.render(record, fs);

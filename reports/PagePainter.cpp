@@ -50,7 +50,8 @@ QString oneLine(const QString &text)
 class FaceCache final {
 public:
     FaceCache(const FontSpec &wanted, double pixelSize)
-        : m_wanted(wanted), m_pixelSize(pixelSize)
+        : m_wanted(wanted)
+        , m_pixelSize(pixelSize)
     {
         QFont font(PagePainter::family(wanted.face));
         font.setStyleHint(QFont::SansSerif);
@@ -98,7 +99,7 @@ public:
     }
 
 private:
-    static constexpr char16_t TableSize = 0x0250;   // Latin, Latin-1 and Latin Extended
+    static constexpr char16_t TableSize = 0x0250; // Latin, Latin-1 and Latin Extended
     static constexpr quint32 Unknown = 0xffffffffu;
 
     void learn(char16_t c)
@@ -142,7 +143,7 @@ FaceCache &face(const FontSpec &wanted, double pixelSize)
 
 struct DeviceFont {
     FaceCache *face;
-    QFont font;              // for texts the glyph table cannot lay out
+    QFont font; // for texts the glyph table cannot lay out
     QFontMetricsF metrics;
 };
 
@@ -193,7 +194,7 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setBackgroundMode(Qt::TransparentMode);
-    QPen hairline(Qt::black, 0);   // cosmetic: the thinnest line the device draws
+    QPen hairline(Qt::black, 0); // cosmetic: the thinnest line the device draws
     hairline.setCapStyle(Qt::FlatCap);
     painter.setPen(hairline);
 

@@ -16,7 +16,8 @@ class GlyphSink {
 public:
     virtual ~GlyphSink() = default;
     virtual void drawGlyphs(QPainter &painter, QPointF baseline, const QGlyphRun &run,
-                            const QString &text) = 0;
+                            const QString &text)
+        = 0;
 };
 
 // Draws a produced page on any device at any resolution: the preview on

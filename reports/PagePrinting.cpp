@@ -15,9 +15,8 @@
 void setUpPrinter(const PageSetup &page, QPrinter &printer)
 {
     printer.setDocName(page.jobName);
-    printer.setFullPage(true);   // the listing places everything from the paper's edge
-    const auto orientation =
-        page.orientation == ReportOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    printer.setFullPage(true); // the listing places everything from the paper's edge
+    const auto orientation = page.orientation == ReportOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0),
                                       QPageLayout::Millimeter));
     printer.setCopyCount(page.copies);

@@ -10,7 +10,8 @@ namespace {
 // Bound views stay quiet for the whole production, also when it fails.
 class QuietControls final {
 public:
-    explicit QuietControls(ReportPipeline &p) : m_p(p) { m_p.disableControls(); }
+    explicit QuietControls(ReportPipeline &p)
+        : m_p(p) { m_p.disableControls(); }
     ~QuietControls() { m_p.enableControls(); }
     QuietControls(const QuietControls &) = delete;
     QuietControls &operator=(const QuietControls &) = delete;
@@ -23,7 +24,9 @@ private:
 class CursorRestore final {
 public:
     CursorRestore(ReportPipeline &p, RecordSet::Bookmark bookmark, int index)
-        : m_p(p), m_bookmark(bookmark), m_index(index) {}
+        : m_p(p)
+        , m_bookmark(bookmark)
+        , m_index(index) {}
     ~CursorRestore()
     {
         try {
@@ -45,7 +48,9 @@ private:
 
 PageProducer::PageProducer(const ReportDefinition &definition, ReportPipeline &pipeline,
                            const FormatSettings &fs)
-    : m_def(definition), m_pipeline(pipeline), m_fs(fs)
+    : m_def(definition)
+    , m_pipeline(pipeline)
+    , m_fs(fs)
 {
     prepareBand(m_header, ReportBand::Kind::PageHeader);
     prepareBand(m_detail, ReportBand::Kind::Detail);
@@ -235,8 +240,8 @@ bool PageProducer::shows(const Placed &p, const CostRecord *record, const QStrin
                 return false;
             if (digitRun > 3 && p.rendering.kind != ValueRendering::Kind::General) {
                 const int bound = p.rendering.kind == ValueRendering::Kind::Money
-                                      ? Format::moneyDigitRunBound(fs, p.rendering.decimals)
-                                      : Format::decimalDigitRunBound(fs);
+                    ? Format::moneyDigitRunBound(fs, p.rendering.decimals)
+                    : Format::decimalDigitRunBound(fs);
                 if (bound >= 0 && digitRun > bound)
                     return false;
             }
@@ -248,7 +253,6 @@ bool PageProducer::shows(const Placed &p, const CostRecord *record, const QStrin
     }
     return false;
 }
-
 
 bool PageProducer::headerShows(const QString &needle) const
 {
@@ -312,7 +316,7 @@ void PageProducer::placeBand(PageModel &page, const Band &band, int top, const C
             if (record)
                 item.text = p.rendering.render(*record, m_fs);
             item.figure = p.rendering.kind != ValueRendering::Kind::Text
-                          && p.rendering.kind != ValueRendering::Kind::Nothing;
+                && p.rendering.kind != ValueRendering::Kind::Nothing;
             item.field = e.fieldName;
             item.alignment = e.alignment;
             item.borders = quint8(e.borders);

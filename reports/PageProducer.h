@@ -101,8 +101,8 @@ private:
     int m_rowsPerPage = 1;
     int m_pageCount = 1;
     bool m_started = false;
-    std::vector<int> m_starts;        // first record of each page, -1 when none
-    std::list<std::shared_ptr<const PageModel>> m_cache;   // most recent first
+    std::vector<int> m_starts;                           // first record of each page, -1 when none
+    std::list<std::shared_ptr<const PageModel>> m_cache; // most recent first
     int m_cacheLimit = 6;
     int m_productions = 0;
 };

@@ -3,8 +3,8 @@
 
 #include "reports/PagePainter.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 class PreviewPageView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int Desk = 12;   // pixels of desk around the paper
+    static constexpr int Desk = 12; // pixels of desk around the paper
 
     explicit PreviewPageView(QWidget *parent = nullptr);
 

@@ -29,7 +29,9 @@
 #include <limits>
 
 PrintPreview::PrintPreview(PageProducer &producer, QWidget *parent)
-    : QDialog(parent), m_stored(producer), m_producer(&producer)
+    : QDialog(parent)
+    , m_stored(producer)
+    , m_producer(&producer)
 {
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("Visualizar impressão"));
@@ -342,8 +344,7 @@ void PrintPreview::useTodaysQuotes(const TodayQuotes &quotes)
 {
     if (!m_stored.definition().todaysQuotes)
         return;
-    const ReportDefinition def =
-        TodaysPrices::withQuotesLine(m_stored.definition(), TodaysPrices::quotesLine(quotes, m_stored.formatSettings()));
+    const ReportDefinition def = TodaysPrices::withQuotesLine(m_stored.definition(), TodaysPrices::quotesLine(quotes, m_stored.formatSettings()));
     auto today = std::make_unique<PageProducer>(def, m_stored.pipeline(), m_stored.formatSettings());
     today->setRecordAdjustment([quotes](CostRecord &record) { TodaysPrices::reprice(record, quotes); });
     today->start();
@@ -361,4 +362,3 @@ void PrintPreview::useStoredQuotes()
     showListing(&m_stored);
     m_today.reset();
 }
-

@@ -29,7 +29,9 @@ class QTreeWidgetItem;
 class PrintPreview final : public QDialog {
     Q_OBJECT
 public:
-    enum class ZoomMode { Percent, WholePage, PageWidth };
+    enum class ZoomMode { Percent,
+                          WholePage,
+                          PageWidth };
 
     explicit PrintPreview(PageProducer &producer, QWidget *parent = nullptr);
     ~PrintPreview() override;
@@ -107,9 +109,9 @@ protected:
 
 private:
     struct Hit {
-        int page = 0;   // 0: none
+        int page = 0; // 0: none
         int item = -1;
-        bool stopped = false;   // the user stopped the search
+        bool stopped = false; // the user stopped the search
     };
     Hit findFrom(const QString &text, int startPage, int startItem);
     void buildToolbar(const PreviewSettings &settings, bool quotable);

@@ -14,7 +14,9 @@
 #include <cmath>
 
 QuotesDialog::QuotesDialog(const TodayQuotes &start, QWidget *parent, const FormatSettings &fs)
-    : QDialog(parent), m_date(QDate::currentDate()), m_fs(fs)
+    : QDialog(parent)
+    , m_date(QDate::currentDate())
+    , m_fs(fs)
 {
     setObjectName(QStringLiteral("dlgCotacoesDoDia"));
     setWindowTitle(QStringLiteral("Cotações do dia"));

@@ -10,11 +10,12 @@ class ReportPipeline;
 // Lengths are whole thousandths of a millimetre throughout: 6.350 mm is 6350.
 using Micrometres = int;
 
-enum class ReportOrientation { Portrait, Landscape };
+enum class ReportOrientation { Portrait,
+                               Landscape };
 
 struct PageSetup final {
     QString paperName = QStringLiteral("A4");
-    int paperSizeCode = 9;                       // the system's code for A4
+    int paperSizeCode = 9; // the system's code for A4
     ReportOrientation orientation = ReportOrientation::Portrait;
     Micrometres paperWidth = 210000;
     Micrometres paperHeight = 297000;
@@ -44,7 +45,9 @@ struct FontSpec final {
     bool operator!=(const FontSpec &o) const { return !(*this == o); }
 };
 
-enum class TextAlign { Left, Center, Right };
+enum class TextAlign { Left,
+                       Center,
+                       Right };
 
 enum BorderSide : int {
     NoBorder = 0,
@@ -55,17 +58,19 @@ enum BorderSide : int {
 };
 
 struct ReportElement final {
-    enum class Kind { StaticText, DataText, Rule };
+    enum class Kind { StaticText,
+                      DataText,
+                      Rule };
 
     Kind kind = Kind::StaticText;
-    QString caption;          // static text
-    QString fieldName;        // data text
-    QString pattern;          // data text: display pattern, empty for none
-    QRect box;                // from the top-left corner of the band
+    QString caption;   // static text
+    QString fieldName; // data text
+    QString pattern;   // data text: display pattern, empty for none
+    QRect box;         // from the top-left corner of the band
     FontSpec font;
     TextAlign alignment = TextAlign::Left;
-    int borders = NoBorder;   // BorderSide flags
-    double weightPt = 0;      // rule: line weight in points
+    int borders = NoBorder; // BorderSide flags
+    double weightPt = 0;    // rule: line weight in points
 
     static ReportElement staticText(const QString &caption, QRect box, const FontSpec &font,
                                     TextAlign align = TextAlign::Left, int borders = NoBorder);
@@ -75,7 +80,8 @@ struct ReportElement final {
 };
 
 struct ReportBand final {
-    enum class Kind { PageHeader, Detail };
+    enum class Kind { PageHeader,
+                      Detail };
 
     Kind kind = Kind::Detail;
     Micrometres height = 0;
@@ -94,10 +100,10 @@ struct PreviewSettings final {
 // A listing as data: page setup, bands in printing order and the preview's
 // settings. The data link is set by the window that owns the definition.
 struct ReportDefinition final {
-    QString name;             // "ppReport1"
-    QString title;            // the outline's caption for the listing
-    QString fileName;         // start of a saved copy's name: "listagem-de-precos"
-    bool todaysQuotes = false;   // can be priced at the day's quotes
+    QString name;              // "ppReport1"
+    QString title;             // the outline's caption for the listing
+    QString fileName;          // start of a saved copy's name: "listagem-de-precos"
+    bool todaysQuotes = false; // can be priced at the day's quotes
     PageSetup page;
     QList<ReportBand> bands;
     PreviewSettings preview;

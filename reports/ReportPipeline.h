@@ -8,7 +8,8 @@
 // It opens the record set when closed and never closes it.
 class ReportPipeline final {
 public:
-    explicit ReportPipeline(RecordSet *dataSet = nullptr) : m_dataSet(dataSet) {}
+    explicit ReportPipeline(RecordSet *dataSet = nullptr)
+        : m_dataSet(dataSet) {}
 
     void setDataSet(RecordSet *dataSet) { m_dataSet = dataSet; }
     RecordSet *dataSet() const { return m_dataSet; }

@@ -36,6 +36,6 @@ ReportDefinition withQuotesLine(const ReportDefinition &listing, const QString &
 // The quotes last chosen in this session of the program, for the next time.
 std::optional<TodayQuotes> lastUsed();
 void remember(const TodayQuotes &quotes);
-void forget();   // tests
+void forget(); // tests
 
 } // namespace TodaysPrices

@@ -9,11 +9,16 @@
 // How a data text prints a field's value, resolved once per element so that
 // producing a row does no pattern parsing.
 struct ValueRendering final {
-    enum class Kind { Nothing, Text, Date, Money, Decimal, General };
+    enum class Kind { Nothing,
+                      Text,
+                      Date,
+                      Money,
+                      Decimal,
+                      General };
 
     Kind kind = Kind::Nothing;
     Field field = Field::Id;
-    int decimals = 0;          // money
+    int decimals = 0; // money
 
     // An unknown field name prints nothing.
     static ValueRendering resolve(const QString &fieldName, const QString &pattern);

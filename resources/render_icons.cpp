@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         for (const int scale : {1, 2}) {
             const QImage image = draw(renderer, renderer.defaultSize() * scale);
             const QString name = base + (scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale))
-                                 + QStringLiteral(".png");
+                + QStringLiteral(".png");
             if (!image.save(out.filePath(name), "PNG")) {
                 std::fprintf(stderr, "render_icons: cannot write %s\n", qPrintable(out.filePath(name)));
                 return 1;

@@ -21,10 +21,14 @@ class BackupCopy final {
 public:
     // Copied: every page is in the temporary file, which is closed and waits
     // for the verdict of a check made elsewhere (see setCheckApart).
-    enum class Status { Running, Copied, Done, Failed };
+    enum class Status { Running,
+                        Copied,
+                        Done,
+                        Failed };
     // What to do with a file already at the target: a daily copy keeps it
     // (that day is done), a restore replaces calc.db in one rename.
-    enum class Existing { Keep, Replace };
+    enum class Existing { Keep,
+                          Replace };
 
     BackupCopy(QString source, QString target, Existing existing = Existing::Keep, QByteArray vfs = {});
     // Abandons an unfinished copy and removes its temporary file.

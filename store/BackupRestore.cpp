@@ -72,7 +72,9 @@ bool isHotLooking(const QString &journal)
     return file.open(QIODevice::ReadOnly) && file.read(&first, 1) == 1 && first != 0;
 }
 
-enum class Settled { Ready, InUse, Unfinished };
+enum class Settled { Ready,
+                     InUse,
+                     Unfinished };
 
 // Brings calc.db to a state where it can be replaced by renaming: a journal
 // left by a crash rolled back, a write-ahead log folded in. Only a lock that
@@ -144,8 +146,7 @@ CopyInfo inspect(const QString &path, const QByteArray &vfs)
 
     sqlite3 *db = nullptr;
     int rc = openSqliteFile(path, &db, SQLITE_OPEN_READONLY, vfs);
-    const CalcSchema::TableCheck check =
-        rc == SQLITE_OK ? CalcSchema::checkCalcTable(db) : CalcSchema::TableCheck{};
+    const CalcSchema::TableCheck check = rc == SQLITE_OK ? CalcSchema::checkCalcTable(db) : CalcSchema::TableCheck{};
     if (rc == SQLITE_OK && check.verdict != CalcSchema::TableCheck::Verdict::Ours) {
         const int code = check.code & 0xff;
         const bool unreadable = check.verdict == CalcSchema::TableCheck::Verdict::Unreadable

@@ -8,8 +8,12 @@
 
 // One file of the copies' folder, as the restore dialog lists it.
 struct CopyInfo final {
-    enum class Kind { Daily, BeforeRestore, Other };
-    enum class Condition { Sound, Damaged, NotCalc };
+    enum class Kind { Daily,
+                      BeforeRestore,
+                      Other };
+    enum class Condition { Sound,
+                           Damaged,
+                           NotCalc };
 
     QString path;
     QString fileName;
@@ -17,10 +21,10 @@ struct CopyInfo final {
     // The day of a daily copy, the moment of a "before restoring" copy, the
     // modification time of any other file.
     QDateTime when;
-    bool showsTime = false;   // whether `when` carries a time of day worth showing
-    qint64 records = -1;      // -1 when the file could not be read
+    bool showsTime = false; // whether `when` carries a time of day worth showing
+    qint64 records = -1;    // -1 when the file could not be read
     Condition condition = Condition::Damaged;
-    QString problem;          // why it cannot be restored, for the user
+    QString problem; // why it cannot be restored, for the user
 
     bool restorable() const { return condition == Condition::Sound; }
 };

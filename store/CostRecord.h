@@ -34,7 +34,10 @@ enum class Field : int {
 constexpr int FieldCount = 19;
 constexpr int MaxTextLength = 510;
 
-enum class FieldType { Integer, Text, Date, Number };
+enum class FieldType { Integer,
+                       Text,
+                       Date,
+                       Number };
 
 FieldType fieldType(Field f);
 QString fieldName(Field f);
@@ -62,14 +65,14 @@ public:
     bool isAllNull() const { return m_nullMask == AllNull; }
 
     qint32 id() const { return isNull(Field::Id) ? 0 : m_id; }
-    double number(Field f) const;          // Number fields; 0 when null
-    QDate date() const;                    // DataCad; the zero date when null
+    double number(Field f) const; // Number fields; 0 when null
+    QDate date() const;           // DataCad; the zero date when null
     int day() const { return isNull(Field::DataCad) ? 0 : m_day; }
-    QString text(Field f) const;           // Fornecedor/Referencia; "" when null
+    QString text(Field f) const; // Fornecedor/Referencia; "" when null
 
     void setId(qint32 id);
     void setNumber(Field f, double v);
-    void setDate(const QDate &d);          // an invalid date clears the field
+    void setDate(const QDate &d); // an invalid date clears the field
     void setDay(int day);
     void setText(Field f, const QString &t); // cut to 510 units, at a whole character
     void clear(Field f);

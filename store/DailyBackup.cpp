@@ -209,7 +209,8 @@ void DailyBackup::start()
         }
         m_thread = QThread::create([this, maker = m_maker, target = todaysCopy()] {
             const QString problem = maker(target);
-            QMetaObject::invokeMethod(this, [this, problem] { made(problem); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, problem] { made(problem); }, Qt::QueuedConnection);
         });
         m_thread->start();
         return;

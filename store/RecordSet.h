@@ -18,7 +18,10 @@
 class SqliteConnection;
 class SqliteStorage;
 
-enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class DataSetState { Inactive,
+                          Browse,
+                          Edit,
+                          Insert };
 
 // The in-memory list of cost records with a cursor, an edit buffer, an
 // optional sort and pending changes that are written through to the calc
@@ -57,16 +60,16 @@ public:
     // List and cursor.
     int recordCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
-    int recNo() const { return m_cursor; }           // -1 when the list is empty
+    int recNo() const { return m_cursor; } // -1 when the list is empty
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     void first();
     void last();
     void next();
     void prior();
-    int moveBy(int distance);                        // returns the distance moved
+    int moveBy(int distance); // returns the distance moved
     void moveTo(int index);
-    Bookmark bookmark() const;                       // 0 when there is no record
+    Bookmark bookmark() const; // 0 when there is no record
     bool bookmarkValid(Bookmark b) const;
     void gotoBookmark(Bookmark b);
     // Records saved into the list, that is every record but a new one still
@@ -148,13 +151,13 @@ public:
 
 signals:
     void stateChanged();
-    void fieldChanged(Field field);          // a field of the current record was written
-    void currentChanged();                   // the cursor moved or the record shows other values
+    void fieldChanged(Field field); // a field of the current record was written
+    void currentChanged();          // the cursor moved or the record shows other values
     void rowInserted(int index);
     void rowRemoved(int index);
-    void rowChanged(int index);              // a row's values changed (saved, cancelled, Id set)
-    void rowMoved(int from, int to);         // a saved record took its place in the sort order
-    void listReset();                        // opened, closed or sorted
+    void rowChanged(int index);      // a row's values changed (saved, cancelled, Id set)
+    void rowMoved(int from, int to); // a saved record took its place in the sort order
+    void listReset();                // opened, closed or sorted
     void writeFailed(const QList<WriteFailure> &failures);
     void pendingCountChanged(int count);
 
@@ -196,7 +199,7 @@ private:
     void notifyField(Field f);
 
     Storage *m_storage = nullptr;
-    std::unique_ptr<Storage> m_ownStorage;   // made by setConnection
+    std::unique_ptr<Storage> m_ownStorage; // made by setConnection
     SqliteStorage *m_ownSqlite = nullptr;
     SqliteConnection *m_connection = nullptr;
     QString m_commandText = QStringLiteral("select * from calc");
@@ -209,14 +212,14 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;
     CostRecord m_buffer;
-    std::uint32_t m_editAssigned = 0;        // fields written during this edit
+    std::uint32_t m_editAssigned = 0; // fields written during this edit
     Bookmark m_nextUid = 1;
     quint64 m_nextPendingSeq = 1;
     Field m_sortField = Field::Id;
     QString m_sortFieldName;
     int m_pendingRowCount = 0;
     WriteFailure m_lastChange;
-    QList<WriteFailure> m_lastFailures;      // of the last attempt, by seq
+    QList<WriteFailure> m_lastFailures; // of the last attempt, by seq
     int m_disableCount = 0;
     bool m_currentDirty = false;
     bool m_stateDirty = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/RecordSet.h"
 #include "platform/Platform.h"
+#include "store/RecordSet.h"
 #include "store/RecordSetRows.h"
 #include "store/StoreError.h"
 #include "store/TextCollation.h"
@@ -105,7 +105,7 @@ void RecordSet::sortRows()
         // characters' address finds most repeats for nothing; equal texts
         // that do not share them get equal keys and so equal ranks.
         const size_t n = m_rows.size();
-        std::vector<QString> texts;             // distinct by address
+        std::vector<QString> texts;              // distinct by address
         std::vector<std::uint32_t> textOf(n, 0); // index + 1 into texts; 0 is null
         size_t buckets = 16;
         while (buckets < 2 * n)
@@ -282,4 +282,3 @@ bool RecordSet::locate(Field field, const QString &text, const FormatSettings &f
     m_bof = m_eof = false;
     return true;
 }
-

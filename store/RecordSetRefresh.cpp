@@ -75,7 +75,7 @@ void RecordSet::refreshAll()
             return loaded.back();
         });
     } catch (const std::exception &) {
-        return;   // not now; the next reconnect tries again
+        return; // not now; the next reconnect tries again
     }
     // Only the rows that differ go through the one-by-one path.
     std::unordered_map<qint32, const CostRecord *> byId;

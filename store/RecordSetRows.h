@@ -10,7 +10,9 @@
 
 namespace RecordSetDetail {
 
-enum PendingKind { PendingNone = 0, PendingInsert = 1, PendingUpdate = 2 };
+enum PendingKind { PendingNone = 0,
+                   PendingInsert = 1,
+                   PendingUpdate = 2 };
 
 inline QString emptyDataSetMessage() { return QStringLiteral("Cannot perform this operation on an empty dataset"); }
 
@@ -21,26 +23,29 @@ inline QString emptyDataSetMessage() { return QStringLiteral("Cannot perform thi
 struct RecordSet::Doubt {
     QByteArray changeId;
     WriteFailure::Change kind = WriteFailure::Change::Update;
-    CostRecord sent;                      // the values the attempt wrote
+    CostRecord sent; // the values the attempt wrote
 };
 
 // What a row carries only once it has been changed: kept apart, so that
 // the many rows never changed stay small (the whole table lives in memory).
 struct RecordSet::RowChanges {
-    std::unique_ptr<CostRecord> stored;   // kept only while an update is pending
+    std::unique_ptr<CostRecord> stored; // kept only while an update is pending
     quint64 pendingSeq = 0;
-    std::uint32_t assigned = 0;           // fields given a value while new
+    std::uint32_t assigned = 0; // fields given a value while new
     std::unique_ptr<Doubt> doubt;
 };
 
 struct RecordSet::Row {
-    Row() : uid(0), pending(RecordSetDetail::PendingNone), hasStored(false) {}
+    Row()
+        : uid(0)
+        , pending(RecordSetDetail::PendingNone)
+        , hasStored(false) {}
 
     CostRecord values;
     // One word: bookmarks never come near 2^48.
     std::uint64_t uid : 48;
-    std::uint64_t pending : 8;            // RecordSetDetail::PendingKind
-    std::uint64_t hasStored : 1;          // the row exists in the file
+    std::uint64_t pending : 8;   // RecordSetDetail::PendingKind
+    std::uint64_t hasStored : 1; // the row exists in the file
 
     // The row's changes, made on first use.
     RowChanges &changes()
@@ -65,4 +70,3 @@ struct RecordSet::DeletedRow {
     // landed), or this deletion's.
     std::unique_ptr<Doubt> doubt;
 };
-

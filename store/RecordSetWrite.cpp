@@ -366,7 +366,7 @@ int RecordSet::applyUpdates(int maxErrors)
         m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
                                        [&](const std::unique_ptr<DeletedRow> &d) {
                                            return std::find(deletedDone.begin(), deletedDone.end(), d.get())
-                                                  != deletedDone.end();
+                                               != deletedDone.end();
                                        }),
                         m_deleted.end());
     }
@@ -377,4 +377,3 @@ int RecordSet::applyUpdates(int maxErrors)
         emit writeFailed(failures);
     return int(failures.size());
 }
-

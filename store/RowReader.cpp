@@ -53,8 +53,7 @@ void readField(CostRecord &r, Field f, sqlite3_value *value, TextInterner *suppl
     case FieldType::Text: {
         const char *t = text();
         const int length = sqlite3_value_bytes(value);
-        r.setText(f, f == Field::Fornecedor && suppliers ? suppliers->get(t, length)
-                                                         : ValueCodec::textFromStored(t, length));
+        r.setText(f, f == Field::Fornecedor && suppliers ? suppliers->get(t, length) : ValueCodec::textFromStored(t, length));
         break;
     }
     }

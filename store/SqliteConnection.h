@@ -41,7 +41,9 @@ public:
     // Before writing: a connection whose file was replaced or deleted
     // (a sync tool, a restore, a copy over it) opens the file now at the
     // path, or reports that none is there. Never creates a file.
-    enum class FileState { Same, Reopened, Missing };
+    enum class FileState { Same,
+                           Reopened,
+                           Missing };
     FileState followFile();
     bool connected() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }

@@ -33,12 +33,12 @@ struct StorageChange {
 };
 
 struct StorageOutcome {
-    bool executed = false;      // the engine ran the statement without error
+    bool executed = false; // the engine ran the statement without error
     int rowsChanged = 0;
-    qint32 newId = 0;           // after an insert
+    qint32 newId = 0; // after an insert
     WriteFailure::Reason reason = WriteFailure::Reason::Other;
-    QString message;            // the engine's words, or what the reason needs
-    int code = 0;               // the engine's own error code, when it has one
+    QString message; // the engine's words, or what the reason needs
+    int code = 0;    // the engine's own error code, when it has one
     // The connection broke after the statement was sent: it may have been
     // committed. Ask landed() before sending the change again.
     bool inDoubt = false;
@@ -74,12 +74,18 @@ public:
     virtual bool lastReadFailed() const { return false; }
     // Whether the attempt with this id took effect; for an insert, `rowId`
     // is the Id it got. Unknown while the database cannot be asked.
-    enum class Landed { Unknown, No, Yes };
+    enum class Landed { Unknown,
+                        No,
+                        Yes };
     virtual Landed landed(const QByteArray &changeId, qint32 &rowId) = 0;
 
     // Who last changed the row with this Id, where the database can tell
     // ("" when it cannot).
-    virtual QString lastChangedBy(qint32 id) { Q_UNUSED(id); return {}; }
+    virtual QString lastChangedBy(qint32 id)
+    {
+        Q_UNUSED(id);
+        return {};
+    }
 
     // Other computers' changes, for a storage that hears of them: the
     // socket that becomes readable when one arrives (-1 for none), and the

@@ -11,9 +11,9 @@ struct ServerSettings {
     QString port;
     QString dbname;
     QString user;
-    QString sslmode;       // "require", "verify-full"...; empty: libpq's default
-    QString sslrootcert;   // the server's certificate, for verify-full
-    QString password;      // asked once per session; never stored
+    QString sslmode;     // "require", "verify-full"...; empty: libpq's default
+    QString sslrootcert; // the server's certificate, for verify-full
+    QString password;    // asked once per session; never stored
     QString applicationName;
 
     // "servidor 192.168.0.10", "serviço loja": how messages name the server.

@@ -148,7 +148,7 @@ std::vector<QCollatorSortKey> sortKeys(const std::vector<QString> &texts, const 
 {
     std::vector<QCollatorSortKey> keys(which.size(), QCollatorSortKey(collator.sortKey(QString())));
     const size_t half = which.size() >= WorthAThread && QThread::idealThreadCount() > 1 ? which.size() / 2
-                                                                                       : which.size();
+                                                                                        : which.size();
     std::unique_ptr<QThread> helper;
     if (half < which.size()) {
         const QLocale locale = collator.locale();
@@ -282,7 +282,8 @@ std::uint32_t rank(const std::vector<QString> &texts, const QLocale &locale, boo
                 equal = keys[previous].compare(keys[at]) == 0;
             else
                 equal = collator.compare(texts[previousAscii ? ascii[previous].text : other[previous]],
-                                         texts[isAscii ? ascii[at].text : other[at]]) == 0;
+                                         texts[isAscii ? ascii[at].text : other[at]])
+                    == 0;
         }
         if (!equal)
             ++count;

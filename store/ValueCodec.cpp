@@ -64,7 +64,7 @@ Decimal15 decimal15(double v)
 
 __extension__ typedef unsigned __int128 Uint128;
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr std::uint64_t pow5(int k)
@@ -75,8 +75,8 @@ constexpr std::uint64_t pow5(int k)
     return p;
 }
 
-constexpr std::uint64_t kPow5[] = {pow5(0),  pow5(1),  pow5(2),  pow5(3),  pow5(4),  pow5(5),  pow5(6),
-                                   pow5(7),  pow5(8),  pow5(9),  pow5(10), pow5(11), pow5(12), pow5(13),
+constexpr std::uint64_t kPow5[] = {pow5(0), pow5(1), pow5(2), pow5(3), pow5(4), pow5(5), pow5(6),
+                                   pow5(7), pow5(8), pow5(9), pow5(10), pow5(11), pow5(12), pow5(13),
                                    pow5(14), pow5(15), pow5(16), pow5(17), pow5(18), pow5(19), pow5(20),
                                    pow5(21), pow5(22), pow5(23)};
 

@@ -5,20 +5,22 @@
 
 // One change that did not reach the database, and why.
 struct WriteFailure {
-    enum class Change { Insert, Update, Delete };
+    enum class Change { Insert,
+                        Update,
+                        Delete };
     enum class Reason {
-        Locked,             // another program holds a lock on the file
-        DiskFull,           // no room left on the disk
-        FolderNotWritable,  // the journal cannot be created beside the file
-        FileReadOnly,       // the file itself cannot be written
-        IoError,            // the disk failed to read, write or sync
-        RowChanged,         // no row changed: the row was changed or deleted elsewhere
-        ForeignValues,      // no row changed: the row holds values another program
-                            // stored that do not read back as themselves
-        FileMissing,        // no file at the database's path (engineMessage: the path)
-        RowInUse,           // the server's row is held by another computer's transaction
-        ServerUnreachable,  // the server cannot be reached (engineMessage: server and reason)
-        Other               // any other engine error (message in engineMessage)
+        Locked,            // another program holds a lock on the file
+        DiskFull,          // no room left on the disk
+        FolderNotWritable, // the journal cannot be created beside the file
+        FileReadOnly,      // the file itself cannot be written
+        IoError,           // the disk failed to read, write or sync
+        RowChanged,        // no row changed: the row was changed or deleted elsewhere
+        ForeignValues,     // no row changed: the row holds values another program
+                           // stored that do not read back as themselves
+        FileMissing,       // no file at the database's path (engineMessage: the path)
+        RowInUse,          // the server's row is held by another computer's transaction
+        ServerUnreachable, // the server cannot be reached (engineMessage: server and reason)
+        Other              // any other engine error (message in engineMessage)
     };
     Change change = Change::Update;
     Reason reason = Reason::Other;

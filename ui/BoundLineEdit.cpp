@@ -179,7 +179,7 @@ bool BoundLineEdit::passValue()
     if (!rs->isEditing() && !beginChange())
         return true;
     m_dirty = false;
-    writeField(typed);   // the field's echo refreshes the text
+    writeField(typed); // the field's echo refreshes the text
     emit valuePassed();
     return true;
 }
@@ -223,8 +223,8 @@ void BoundLineEdit::focusInEvent(QFocusEvent *event)
         showText(shown);
     }
     switch (event->reason()) {
-    case Qt::MouseFocusReason:      // the click places the cursor
-    case Qt::PopupFocusReason:      // back from the calendar or a menu
+    case Qt::MouseFocusReason: // the click places the cursor
+    case Qt::PopupFocusReason: // back from the calendar or a menu
     case Qt::ActiveWindowFocusReason:
         break;
     default:
@@ -315,7 +315,7 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
     // By code point: an emoji arrives as a surrogate pair, which is printable
     // as a whole though neither half is.
     const bool printable = !typed.isEmpty() && QChar::isPrint(typed.toUcs4().constFirst())
-                           && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (printable) {
         insertTyped(typed);
         event->accept();

@@ -33,7 +33,7 @@ std::vector<int> patternParts()
 bool isSeparatorKey(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')
-           || c == QLatin1Char(',') || c == QLatin1Char(' ') || c == FormatSettings::global().dateSeparator;
+        || c == QLatin1Char(',') || c == QLatin1Char(' ') || c == FormatSettings::global().dateSeparator;
 }
 
 // "dd/mm/aaaa": the pattern as a hint for an empty editor.

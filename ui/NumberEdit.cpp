@@ -50,7 +50,7 @@ bool NumberEdit::acceptsTyping(const QString &before, const QString &after, cons
         return true;
     for (QChar c : insertion) {
         const bool allowed = c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-')
-                             || c == QLatin1Char('e') || c == QLatin1Char('E') || c == fs.decimalSeparator;
+            || c == QLatin1Char('e') || c == QLatin1Char('E') || c == fs.decimalSeparator;
         if (!allowed)
             return false;
     }
@@ -90,9 +90,7 @@ void NumberEdit::paintEvent(QPaintEvent *event)
     initStyleOption(&option);
     // Where QLineEdit puts its text: the contents, less the text margins and
     // its own inner margins of 2 pixels across and 1 down.
-    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
-                           .marginsRemoved(textMargins())
-                           .adjusted(2, 1, -2, -1);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins()).adjusted(2, 1, -2, -1);
     const QFontMetricsF metrics(font());
     const double width = metrics.horizontalAdvance(text());
     if (width <= area.width()) {

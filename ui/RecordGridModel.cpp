@@ -9,7 +9,7 @@
 namespace {
 
 struct ColumnInfo {
-    const char *title;   // UTF-8
+    const char *title; // UTF-8
     int width;
 };
 

@@ -15,7 +15,10 @@ class RecordGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     // What the indicator column shows for a row.
-    enum Indicator { NoIndicator = 0, CurrentIndicator, EditIndicator, InsertIndicator };
+    enum Indicator { NoIndicator = 0,
+                     CurrentIndicator,
+                     EditIndicator,
+                     InsertIndicator };
     static constexpr int IndicatorRole = Qt::UserRole + 1;
     static constexpr int Columns = 18;
 
@@ -42,7 +45,11 @@ private:
     // The record set tells of a change after it has made it; between the
     // model's begin and end calls the rows must still read as before.
     struct Change {
-        enum Kind { None, Inserting, Removing, Moving } kind = None;
+        enum Kind { None,
+                    Inserting,
+                    Removing,
+                    Moving } kind
+            = None;
         int from = -1;
         int to = -1;
     };

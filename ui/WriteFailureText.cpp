@@ -108,10 +108,10 @@ QString change(const WriteFailure &c)
 QString warning(const QList<WriteFailure> &failures, const WriteFailure &landed)
 {
     const QString retry = failures.size() == 1
-                              ? QStringLiteral("Ela continua pendente e será enviada novamente na próxima gravação "
-                                               "ou exclusão, ou ao clicar em \u201cTentar novamente\u201d.")
-                              : QStringLiteral("Elas continuam pendentes e serão enviadas novamente na próxima "
-                                               "gravação ou exclusão, ou ao clicar em \u201cTentar novamente\u201d.");
+        ? QStringLiteral("Ela continua pendente e será enviada novamente na próxima gravação "
+                         "ou exclusão, ou ao clicar em \u201cTentar novamente\u201d.")
+        : QStringLiteral("Elas continuam pendentes e serão enviadas novamente na próxima "
+                         "gravação ou exclusão, ou ao clicar em \u201cTentar novamente\u201d.");
     if (landed.seq != 0) {
         QString head = QStringLiteral("A %1 foi gravada no banco de dados.").arg(change(landed));
         head += failures.size() == 1 ? QStringLiteral("\n\nContinua pendente uma alteração anterior:\n")
@@ -120,9 +120,9 @@ QString warning(const QList<WriteFailure> &failures, const WriteFailure &landed)
         return head + changeList(failures, true) + QStringLiteral("\n\n") + retry;
     }
     const QString head = failures.size() == 1
-                             ? QStringLiteral("Uma alteração não foi gravada no banco de dados:\n")
-                             : QStringLiteral("%1 alterações não foram gravadas no banco de dados:\n")
-                                   .arg(failures.size());
+        ? QStringLiteral("Uma alteração não foi gravada no banco de dados:\n")
+        : QStringLiteral("%1 alterações não foram gravadas no banco de dados:\n")
+              .arg(failures.size());
     return head + changeList(failures, true) + QStringLiteral("\n\n") + retry;
 }
 
@@ -138,8 +138,8 @@ QString pendingLine(int count)
 QString closeQuestion(int count, const QList<WriteFailure> &lastFailures)
 {
     QString text = count == 1
-                       ? QStringLiteral("Há 1 alteração que não foi gravada no banco de dados")
-                       : QStringLiteral("Há %1 alterações que não foram gravadas no banco de dados").arg(count);
+        ? QStringLiteral("Há 1 alteração que não foi gravada no banco de dados")
+        : QStringLiteral("Há %1 alterações que não foram gravadas no banco de dados").arg(count);
     if (!lastFailures.isEmpty())
         text += QStringLiteral(" (%1)").arg(reasons(lastFailures));
     text += QStringLiteral(".\n\nAo fechar a janela sem gravá-las, elas serão perdidas.\n"

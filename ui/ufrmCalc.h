@@ -53,7 +53,7 @@ private:
     // Store, data link and reports. The data link is declared after the
     // record set so that it goes first.
     std::unique_ptr<SqliteConnection> ZConnection1;
-    std::unique_ptr<ServerStore> FServer;     // in server mode only
+    std::unique_ptr<ServerStore> FServer; // in server mode only
     bool FOpenRefused = false;
     std::unique_ptr<RecordSet> ClientDataSet1;
     std::unique_ptr<DataSource> DataSource1;
@@ -109,7 +109,7 @@ private:
     QList<WriteFailure> FLastFailures;
     bool FShown = false;
     bool FRetrying = false;
-    bool FSaving = false;          // a save or delete is being written through
+    bool FSaving = false; // a save or delete is being written through
 
     void buildToolbar();
     void buildGroups();

@@ -8,7 +8,7 @@ namespace CalcMetrics {
 constexpr int ClientWidth = 625;
 constexpr int ClientHeight = 602;
 constexpr int ToolbarHeight = 57;
-constexpr int SmallFont = 11;   // 8 pt
-constexpr int LargeFont = 19;   // 14 pt
+constexpr int SmallFont = 11; // 8 pt
+constexpr int LargeFont = 19; // 14 pt
 
 } // namespace CalcMetrics

@@ -41,8 +41,7 @@ protected:
 } // namespace
 
 TfrmConsultaCalc::TfrmConsultaCalc(DataSource *DataSource1, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , FDataSource(DataSource1)
 {
     setObjectName(QStringLiteral("frmConsultaCalc"));

@@ -32,7 +32,11 @@
 
 namespace {
 
-enum Column { ColData, ColRegistros, ColTipo, ColSituacao, ColumnCount };
+enum Column { ColData,
+              ColRegistros,
+              ColTipo,
+              ColSituacao,
+              ColumnCount };
 
 QString kindText(CopyInfo::Kind kind)
 {
@@ -115,7 +119,7 @@ TfrmCopias::TfrmCopias(const QString &dataFolder, QWidget *parent)
     lblPasta = new QLabel(this);
     lblPasta->setObjectName(QStringLiteral("lblPasta"));
     lblPasta->setWordWrap(true);
-    lblPasta->setTextFormat(Qt::PlainText);   // it names a folder
+    lblPasta->setTextFormat(Qt::PlainText); // it names a folder
     lblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPasta->setText(QStringLiteral("Uma cópia do banco de dados é feita por dia, ao abrir o Cálculo de Custos, "
                                      "e as 30 últimas são guardadas em:\n%1")

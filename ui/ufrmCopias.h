@@ -37,7 +37,7 @@ public:
 private:
     QString FDataFolder;
     QList<CopyInfo> FCopies;
-    QSet<QString> FRefused;   // copies the full check found damaged
+    QSet<QString> FRefused; // copies the full check found damaged
 
     QLabel *lblPasta = nullptr;
     QLabel *lblVazio = nullptr;

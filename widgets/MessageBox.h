@@ -8,7 +8,10 @@
 
 class QWidget;
 
-enum class MessageIcon { Information, Warning, Error, Question };
+enum class MessageIcon { Information,
+                         Warning,
+                         Error,
+                         Question };
 
 // One message box as the program asks for it. Buttons are shown in the
 // order given; the answer is the index of the one the user chose.
@@ -19,7 +22,7 @@ struct MessageRequest final {
     QString text;
     QStringList buttons;
     int defaultButton = 0;
-    int escapeButton = -1;   // the answer when the box is closed without a button
+    int escapeButton = -1; // the answer when the box is closed without a button
 };
 
 // Every message box of the program goes through here, so that tests can

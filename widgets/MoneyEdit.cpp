@@ -33,7 +33,7 @@ std::optional<double> MoneyEdit::parse(const QString &text, const FormatSettings
     if (!v || !std::isfinite(*v))
         return std::nullopt;
     if (*v == 0)
-        return 0.0;   // "-0" is no negative amount
+        return 0.0; // "-0" is no negative amount
     return v;
 }
 

@@ -27,7 +27,11 @@ public:
 
     // Amounts outside [minimum, maximum] are read but not accepted.
     void setRange(double minimum, double maximum);
-    enum class Problem { None, Empty, NotANumber, BelowMinimum, AboveMaximum };
+    enum class Problem { None,
+                         Empty,
+                         NotANumber,
+                         BelowMinimum,
+                         AboveMaximum };
     Problem problem() const;
     bool acceptable() const { return problem() == Problem::None; }
 

@@ -10,7 +10,8 @@
 // and the preview's quote editors follow the same rule.
 namespace NumberDisplay {
 
-enum class Pattern { Money, Decimal };
+enum class Pattern { Money,
+                     Decimal };
 
 QString text(double value, Pattern pattern, bool focused, const FormatSettings &fs);
 

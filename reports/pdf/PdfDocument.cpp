@@ -21,12 +21,12 @@ constexpr int Catalog = 1, PageTree = 2, Resources = 3;
 } // namespace
 
 PdfDocument::PdfDocument(QIODevice &out, QSizeF paperMm, int dpi, int compression)
-    : m_paperPt(paperMm.width() / 25.4 * PointsPerInch, paperMm.height() / 25.4 * PointsPerInch),
-      m_dpi(dpi),
-      m_objects(std::make_unique<PdfObjects>(out, compression)),
-      m_fonts(std::make_unique<PdfFonts>(*m_objects)),
-      m_content(std::make_unique<PdfPageContent>(*m_fonts, PointsPerInch / dpi, m_paperPt.height())),
-      m_engine(std::make_unique<PdfPaintEngine>(*this))
+    : m_paperPt(paperMm.width() / 25.4 * PointsPerInch, paperMm.height() / 25.4 * PointsPerInch)
+    , m_dpi(dpi)
+    , m_objects(std::make_unique<PdfObjects>(out, compression))
+    , m_fonts(std::make_unique<PdfFonts>(*m_objects))
+    , m_content(std::make_unique<PdfPageContent>(*m_fonts, PointsPerInch / dpi, m_paperPt.height()))
+    , m_engine(std::make_unique<PdfPaintEngine>(*this))
 {
     m_objects->reserveFirst(Resources);
     m_objects->write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
@@ -73,11 +73,7 @@ void PdfDocument::endPage()
     const int contents = m_objects->reserve();
     m_objects->stream(contents, m_content->end());
     const int page = m_objects->reserve();
-    m_objects->object(page, "<< /Type /Page /Parent " + QByteArray::number(PageTree) + " 0 R /MediaBox [0 0 "
-                                + QByteArray::number(m_paperPt.width(), 'f', 2) + ' '
-                                + QByteArray::number(m_paperPt.height(), 'f', 2) + "] /Resources "
-                                + QByteArray::number(Resources) + " 0 R /Contents " + QByteArray::number(contents)
-                                + " 0 R >>");
+    m_objects->object(page, "<< /Type /Page /Parent " + QByteArray::number(PageTree) + " 0 R /MediaBox [0 0 " + QByteArray::number(m_paperPt.width(), 'f', 2) + ' ' + QByteArray::number(m_paperPt.height(), 'f', 2) + "] /Resources " + QByteArray::number(Resources) + " 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
     m_pages.push_back(page);
     m_pageOpen = false;
 }
@@ -97,7 +93,7 @@ QByteArray PdfDocument::information() const
     QByteArray date = "D:" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
     date += offset >= 0 ? '+' : '-';
     date += QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') + '\''
-            + QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + '\'';
+        + QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + '\'';
     QByteArray info = "<< /Producer " + PdfObjects::textString(QStringLiteral("Programa de Custos " PC_VERSION));
     if (!m_title.isEmpty())
         info += " /Title " + PdfObjects::textString(m_title);
@@ -120,8 +116,7 @@ bool PdfDocument::finish()
     kids.reserve(qsizetype(m_pages.size()) * 10);
     for (int page : m_pages)
         kids += QByteArray::number(page) + " 0 R\n";
-    m_objects->object(PageTree, "<< /Type /Pages /Count " + QByteArray::number(qulonglong(m_pages.size()))
-                                    + " /Kids [\n" + kids + "] >>");
+    m_objects->object(PageTree, "<< /Type /Pages /Count " + QByteArray::number(qulonglong(m_pages.size())) + " /Kids [\n" + kids + "] >>");
     m_objects->object(Catalog, "<< /Type /Catalog /Pages " + QByteArray::number(PageTree) + " 0 R >>");
     const int info = m_objects->reserve();
     m_objects->object(info, information());

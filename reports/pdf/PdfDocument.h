@@ -56,5 +56,5 @@ private:
     std::unique_ptr<PdfPaintEngine> m_engine;
     QString m_title;
     bool m_pageOpen = false;
-    std::vector<int> m_pages;        // page objects
+    std::vector<int> m_pages; // page objects
 };

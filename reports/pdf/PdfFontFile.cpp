@@ -122,8 +122,8 @@ QByteArray PdfFontFile::subset(const QRawFont &face, const std::set<quint32> &us
     }
     put32(newLoca, numGlyphs * 4, quint32(newGlyf.size()));
     QByteArray newHead = head;
-    put16(newHead, 50, 1);      // long offsets
-    put32(newHead, 8, 0);       // checksum adjustment, set below
+    put16(newHead, 50, 1); // long offsets
+    put32(newHead, 8, 0);  // checksum adjustment, set below
 
     std::map<QByteArray, QByteArray> tables;
     tables["glyf"] = newGlyf;

@@ -67,7 +67,8 @@ quint32 PdfFont::hiddenCode(const QString &text, int width)
     return code;
 }
 
-PdfFonts::PdfFonts(PdfObjects &objects) : m_objects(objects) {}
+PdfFonts::PdfFonts(PdfObjects &objects)
+    : m_objects(objects) {}
 
 PdfFonts::~PdfFonts() = default;
 
@@ -79,7 +80,7 @@ PdfFont *PdfFonts::find(const QRawFont &face, bool cid)
     }
     // The same face at another size is the same font of the file.
     const QString key = face.familyName() + QLatin1Char('|') + face.styleName() + QLatin1Char('|')
-                        + QString::number(face.weight()) + QLatin1Char('|') + QString::number(int(face.style()));
+        + QString::number(face.weight()) + QLatin1Char('|') + QString::number(int(face.style()));
     for (const auto &f : m_fonts) {
         if (f->cid == cid && !f->hidden && f->key == key) {
             f->face = face;
@@ -161,9 +162,9 @@ void PdfFonts::writeDescriptor(PdfFont &f, int descriptor, const QByteArray &nam
     // Symbolic for a CID font: its glyphs are not named by a standard set.
     QByteArray d = "<< /Type /FontDescriptor /FontName /" + name + (f.cid ? " /Flags 4" : " /Flags 32");
     d += " /FontBBox [" + QByteArray::number(m.xMin) + ' ' + QByteArray::number(m.yMin) + ' '
-         + QByteArray::number(m.xMax) + ' ' + QByteArray::number(m.yMax) + ']';
+        + QByteArray::number(m.xMax) + ' ' + QByteArray::number(m.yMax) + ']';
     d += " /ItalicAngle 0 /Ascent " + QByteArray::number(m.ascent) + " /Descent " + QByteArray::number(m.descent)
-         + " /CapHeight " + QByteArray::number(m.capHeight);
+        + " /CapHeight " + QByteArray::number(m.capHeight);
     d += " /StemV " + QByteArray(f.face.weight() >= QFont::DemiBold ? "140" : "80");
     d += " /FontFile2 " + QByteArray::number(fileObject) + " 0 R >>";
     m_objects.object(descriptor, d);
@@ -211,7 +212,7 @@ QByteArray PdfFonts::write()
         writeDescriptor(f, descriptor, name);
         if (!f.cid) {
             QByteArray dict = "<< /Type /Font /Subtype /TrueType /BaseFont /" + name
-                              + " /FirstChar 32 /LastChar 255 /Widths [";
+                + " /FirstChar 32 /LastChar 255 /Widths [";
             for (int code = 32; code <= 255; ++code)
                 dict += QByteArray::number(f.widths[code]) + (code % 16 == 15 ? '\n' : ' ');
             dict += "] /Encoding /WinAnsiEncoding /FontDescriptor " + QByteArray::number(descriptor) + " 0 R >>";
@@ -225,15 +226,10 @@ QByteArray PdfFonts::write()
                 if (f.hidden || f.glyphs.count(code))
                     widths += QByteArray::number(code) + " [" + QByteArray::number(width) + "]\n";
             }
-            m_objects.object(descendant, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
-                                             + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
-                                               "/Supplement 0 >> /FontDescriptor "
-                                             + QByteArray::number(descriptor) + " 0 R /DW 1000 /W [\n" + widths
-                                             + "] /CIDToGIDMap /Identity >>");
-            m_objects.object(f.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name
-                                           + " /Encoding /Identity-H /DescendantFonts ["
-                                           + QByteArray::number(descendant) + " 0 R] /ToUnicode "
-                                           + QByteArray::number(unicode) + " 0 R >>");
+            m_objects.object(descendant, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                                                                                                      "/Supplement 0 >> /FontDescriptor "
+                                 + QByteArray::number(descriptor) + " 0 R /DW 1000 /W [\n" + widths + "] /CIDToGIDMap /Identity >>");
+            m_objects.object(f.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(descendant) + " 0 R] /ToUnicode " + QByteArray::number(unicode) + " 0 R >>");
         }
         refs += " /F" + QByteArray::number(f.index) + ' ' + QByteArray::number(f.object) + " 0 R";
     }

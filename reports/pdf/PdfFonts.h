@@ -22,13 +22,13 @@ struct PdfFont {
     QString key;
     bool cid = false;
     int object = 0;
-    int index = 0;                     // /F<index> in the resources
-    std::set<quint32> glyphs;          // used, for the subset
+    int index = 0;            // /F<index> in the resources
+    std::set<quint32> glyphs; // used, for the subset
 
     // Simple fonts.
     bool codeUsed[256] = {};
-    std::vector<quint32> glyphOf;      // glyph of each code 0..255, 0 when none
-    int widths[256] = {};              // thousandths of an em
+    std::vector<quint32> glyphOf; // glyph of each code 0..255, 0 when none
+    int widths[256] = {};         // thousandths of an em
 
     // CID fonts: the code of a glyph is its number.
     std::map<quint32, int> glyphWidths;

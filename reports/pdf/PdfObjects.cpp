@@ -4,7 +4,8 @@
 #include <QIODevice>
 
 PdfObjects::PdfObjects(QIODevice &out, int compression)
-    : m_out(out), m_compression(compression)
+    : m_out(out)
+    , m_compression(compression)
 {
 }
 
@@ -43,7 +44,7 @@ void PdfObjects::object(int number, const QByteArray &body)
 void PdfObjects::stream(int number, const QByteArray &data, const QByteArray &extraDictionary)
 {
     QByteArray packed = qCompress(data, m_compression);
-    packed.remove(0, 4);   // qCompress's own length prefix; the rest is a zlib stream
+    packed.remove(0, 4); // qCompress's own length prefix; the rest is a zlib stream
     begin(number);
     write("<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode" + extraDictionary
           + " >>\nstream\n");

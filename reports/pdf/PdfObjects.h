@@ -37,5 +37,5 @@ private:
     int m_compression;
     qint64 m_written = 0;
     bool m_ok = true;
-    std::vector<qint64> m_offsets = {0};   // by object number, 0 unused
+    std::vector<qint64> m_offsets = {0}; // by object number, 0 unused
 };

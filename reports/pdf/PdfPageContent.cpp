@@ -12,7 +12,9 @@
 #include <cmath>
 
 PdfPageContent::PdfPageContent(PdfFonts &fonts, double pointsPerPixel, double paperHeightPt)
-    : m_fonts(fonts), m_scale(pointsPerPixel), m_paperHeight(paperHeightPt)
+    : m_fonts(fonts)
+    , m_scale(pointsPerPixel)
+    , m_paperHeight(paperHeightPt)
 {
 }
 
@@ -283,8 +285,9 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
             QList<quint32>(glyphs, glyphs + count), QRawFont::UseDesignMetrics);
         for (int i = 0; i < count; ++i) {
             const QString each = perGlyph ? perGlyph->at(size_t(i))
-                                 : chars.size() == count ? QString(chars.at(i))
-                                 : i == 0 ? chars : QString();
+                : chars.size() == count   ? QString(chars.at(i))
+                : i == 0                  ? chars
+                                          : QString();
             const double em = face.pixelSize();
             const int width = em > 0 ? int(std::lround(advances.value(i).x() * 1000.0 / em)) : 0;
             codes[size_t(i)] = each.isEmpty() ? 0 : f->hiddenCode(each, width);
@@ -296,7 +299,7 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
     // text squeezed evenly is scaled as a whole, anything else is moved
     // glyph by glyph.
     const double size = face.pixelSize();
-    const double unit = size / 1000.0;   // device pixels per thousandth of an em
+    const double unit = size / 1000.0; // device pixels per thousandth of an em
     double natural = 0;
     for (int i = 0; i + 1 < count; ++i)
         natural += widths[size_t(i)] * unit;
@@ -317,7 +320,7 @@ void PdfPageContent::text(QPainter &painter, QPointF origin, const QRawFont &fac
     if (!m_inText) {
         m_page += "BT\n";
         m_inText = true;
-        m_lineX = m_lineY = 0;   // BT starts from the identity matrix
+        m_lineX = m_lineY = 0; // BT starts from the identity matrix
         m_lineMatrixPlain = true;
     }
     if (f->hidden != m_invisible) {

@@ -54,8 +54,8 @@ private:
     void string(const PdfFont &f, const std::vector<quint32> &codes, size_t from, size_t to);
 
     PdfFonts &m_fonts;
-    double m_scale;                   // points per device pixel
-    double m_paperHeight;             // points
+    double m_scale;       // points per device pixel
+    double m_paperHeight; // points
 
     QByteArray m_page;
     bool m_inText = false;
@@ -63,11 +63,11 @@ private:
     QRectF m_clip;
     const PdfFont *m_textFont = nullptr;
     double m_textSize = 0;
-    qint64 m_lineX = 0;               // start of the last text, thousandths of a point
+    qint64 m_lineX = 0; // start of the last text, thousandths of a point
     qint64 m_lineY = 0;
-    bool m_lineMatrixPlain = true;    // the text matrix has no scale or turn
-    double m_horizontalScale = 100;   // Tz, percent; -1 unknown
-    bool m_invisible = false;         // 3 Tr in force
+    bool m_lineMatrixPlain = true;  // the text matrix has no scale or turn
+    double m_horizontalScale = 100; // Tz, percent; -1 unknown
+    bool m_invisible = false;       // 3 Tr in force
     QColor m_fillColor;
     QColor m_strokeColor;
     double m_strokeWidth = -1;

@@ -47,7 +47,8 @@ std::vector<QString> charactersOf(const QGlyphRun &run, const QString &text)
 } // namespace
 
 PdfPaintEngine::PdfPaintEngine(PdfDocument &document)
-    : QPaintEngine(QPaintEngine::AllFeatures), m_doc(document)
+    : QPaintEngine(QPaintEngine::AllFeatures)
+    , m_doc(document)
 {
 }
 

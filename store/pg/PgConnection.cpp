@@ -45,9 +45,9 @@ namespace {
 // change with the language: the SQLSTATE the server sent, whether a
 // password was wanted, and how far the connection got.
 struct Attempt {
-    QByteArray sqlState;          // of the server's refusal, if it sent one
-    bool reachedServer = false;   // the network connection was made
-    bool failedInTls = false;     // it ended while agreeing on TLS
+    QByteArray sqlState;        // of the server's refusal, if it sent one
+    bool reachedServer = false; // the network connection was made
+    bool failedInTls = false;   // it ended while agreeing on TLS
     bool timedOut = false;
 };
 
@@ -95,7 +95,7 @@ bool waitSocket(PGconn *conn, PostgresPollingStatusType want, const QDeadlineTim
 {
     const int fd = PQsocket(conn);
     if (fd < 0)
-        return true;   // libpq has nothing to wait on; let it say why
+        return true; // libpq has nothing to wait on; let it say why
     pollfd p{};
     p.fd = static_cast<decltype(p.fd)>(fd);
     p.events = want == PGRES_POLLING_READING ? POLLIN : POLLOUT;
@@ -169,8 +169,7 @@ bool PgConnection::open()
     add("password", m_settings.password);
     add("sslmode", m_settings.sslmode);
     add("sslrootcert", m_settings.sslrootcert);
-    add("application_name", m_settings.applicationName.isEmpty() ? QStringLiteral("Programa de Custos")
-                                                                  : m_settings.applicationName);
+    add("application_name", m_settings.applicationName.isEmpty() ? QStringLiteral("Programa de Custos") : m_settings.applicationName);
     add("client_encoding", QStringLiteral("UTF8"));
     add("connect_timeout", QStringLiteral("5"));
     // Session rules every statement relies on: dates as yyyy-mm-dd; every
@@ -199,7 +198,8 @@ bool PgConnection::open()
     PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
     // The server's farewell to a terminated connection comes as a notice
     // while idle; the program says what matters in its own words.
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     // Every change to calc is announced on channel calc with its Id.
     PQclear(PQexec(conn, "LISTEN \"calc\""));
     m_conn = conn;

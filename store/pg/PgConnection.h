@@ -13,7 +13,12 @@ using PgSettings = ServerSettings;
 // printed exactly, a short lock timeout. Reconnects on demand.
 class PgConnection final {
 public:
-    enum class Failure { None, Unreachable, Password, Certificate, NoDatabase, Other };
+    enum class Failure { None,
+                         Unreachable,
+                         Password,
+                         Certificate,
+                         NoDatabase,
+                         Other };
 
     PgConnection() = default;
     ~PgConnection();

@@ -8,7 +8,8 @@
 // Owns one libpq result so that no early return leaks it.
 class PgResult final {
 public:
-    explicit PgResult(PGresult *r) : m_r(r) {}
+    explicit PgResult(PGresult *r)
+        : m_r(r) {}
     ~PgResult() { PQclear(m_r); }
     PgResult(const PgResult &) = delete;
     PgResult &operator=(const PgResult &) = delete;

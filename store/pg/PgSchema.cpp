@@ -75,9 +75,7 @@ QString unfamiliar(const PgResult &columns)
 {
     const QString head = QStringLiteral("A tabela calc deste banco de dados não é do Programa de Custos");
     if (columns.rows() != FieldCount)
-        return head + QStringLiteral(": ela tem %1 colunas, e não %2. Nada foi alterado.")
-                          .arg(columns.rows())
-                          .arg(FieldCount);
+        return head + QStringLiteral(": ela tem %1 colunas, e não %2. Nada foi alterado.").arg(columns.rows()).arg(FieldCount);
     QStringList wrong;
     for (int r = 0; r < columns.rows(); ++r) {
         const QString name = columns.text(r, 0);

@@ -20,11 +20,10 @@ constexpr Oid TextOid = 25;
 constexpr Oid Float8Oid = 701;
 constexpr Oid DateOid = 1082;
 
-const char *const SelectColumns =
-    "SELECT \"Id\", \"Fornecedor\", \"Referencia\", \"DataCad\", \"CotacaoOuro\", \"CotacaoPrata\","
-    " \"CotacaoRodio\", \"Milesimo\", \"MaoObra\", \"PesoPeca\", \"PrecoPeca\", \"ValorAdicional\","
-    " \"MargemLucro\", \"CustoOuro\", \"CustoPrata\", \"CustoRodio\", \"VendaOuro\", \"VendaPrata\","
-    " \"VendaRodio\" FROM \"calc\"";
+const char *const SelectColumns = "SELECT \"Id\", \"Fornecedor\", \"Referencia\", \"DataCad\", \"CotacaoOuro\", \"CotacaoPrata\","
+                                  " \"CotacaoRodio\", \"Milesimo\", \"MaoObra\", \"PesoPeca\", \"PrecoPeca\", \"ValorAdicional\","
+                                  " \"MargemLucro\", \"CustoOuro\", \"CustoPrata\", \"CustoRodio\", \"VendaOuro\", \"VendaPrata\","
+                                  " \"VendaRodio\" FROM \"calc\"";
 
 Oid typeOf(Field f)
 {
@@ -112,7 +111,6 @@ QByteArray pgParameterText(const CostRecord &r, Field f, bool &isNull)
     return QByteArray();
 }
 
-
 StorageOutcome PgStorage::unreachable() const
 {
     return StorageOutcome::failed(WriteFailure::Reason::ServerUnreachable,
@@ -122,7 +120,7 @@ StorageOutcome PgStorage::unreachable() const
 void PgStorage::loadAll(const std::function<CostRecord &()> &newRecord)
 {
     if (!m_connection->ensureConnected())
-        m_connection->connect();   // throws with the server and the reason
+        m_connection->connect(); // throws with the server and the reason
     PgResult res(PQexecParams(m_connection->handle(), (QByteArray(SelectColumns) + " ORDER BY \"Id\"").constData(),
                               0, nullptr, nullptr, nullptr, nullptr, 0));
     if (!res.ok())
@@ -160,8 +158,9 @@ StorageOutcome PgStorage::execute(const StorageChange &change)
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return unreachable();
     std::vector<StorageSql::Parameter> params;
-    const QString single = StorageSql::statement(change, [](int n, Field) { return QStringLiteral("$%1").arg(n); },
-                                                  params);
+    const QString single = StorageSql::statement(
+        change, [](int n, Field) { return QStringLiteral("$%1").arg(n); },
+        params);
     // Still one statement, one transaction: the change, and its id noted
     // beside it, so that a reply lost after the commit can be looked up.
     const QString sql = QStringLiteral("WITH \"change\" AS (%1 RETURNING \"Id\"), \"noted\" AS ("

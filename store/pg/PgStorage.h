@@ -9,7 +9,8 @@ class PgConnection;
 // else owns. Every statement is parameterised and commits on its own.
 class PgStorage final : public Storage {
 public:
-    explicit PgStorage(PgConnection *connection) : m_connection(connection) {}
+    explicit PgStorage(PgConnection *connection)
+        : m_connection(connection) {}
 
     void loadAll(const std::function<CostRecord &()> &newRecord) override;
     std::optional<StorageOutcome> prepareWrites() override;
@@ -25,8 +26,8 @@ public:
 private:
     StorageOutcome unreachable() const;
     PgConnection *m_connection;
-    int m_heardGeneration = -1;   // the connection whose notices were heard
-    bool m_compareAll = false;    // another computer replaced every row
+    int m_heardGeneration = -1; // the connection whose notices were heard
+    bool m_compareAll = false;  // another computer replaced every row
     bool m_readFailed = false;
 };
 

@@ -2,9 +2,9 @@
 #include "store/pg/SendRecords.h"
 
 #include "store/SqliteConnection.h"
+#include "store/StorageSql.h"
 #include "store/StoreError.h"
 #include "store/ValueCodec.h"
-#include "store/StorageSql.h"
 #include "store/pg/PgConnection.h"
 #include "store/pg/PgResult.h"
 #include "store/pg/PgStorage.h"
@@ -117,10 +117,7 @@ QString insertAll(PGconn *conn, const std::vector<CostRecord> &records, const st
 
 QString continueIdsPast(PGconn *conn, qint64 highest)
 {
-    PgResult next(PQexec(conn, QStringLiteral("SELECT setval(pg_get_serial_sequence('\"calc\"', 'Id'), %1)")
-                                   .arg(highest)
-                                   .toUtf8()
-                                   .constData()));
+    PgResult next(PQexec(conn, QStringLiteral("SELECT setval(pg_get_serial_sequence('\"calc\"', 'Id'), %1)").arg(highest).toUtf8().constData()));
     return next.ok() ? QString() : next.message();
 }
 
@@ -130,10 +127,7 @@ qint64 highestIdGiven(PGconn *conn)
     PgResult name(PQexec(conn, "SELECT pg_get_serial_sequence('\"calc\"', 'Id')"));
     if (!name.ok() || name.rows() != 1 || name.isNull(0, 0))
         return 0;
-    PgResult r(PQexec(conn, QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1")
-                                .arg(name.text(0, 0))
-                                .toUtf8()
-                                .constData()));
+    PgResult r(PQexec(conn, QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1").arg(name.text(0, 0)).toUtf8().constData()));
     return r.ok() && r.rows() == 1 && !r.isNull(0, 0) ? r.text(0, 0).toLongLong() : 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/pg/ServerCopies.h"
 
+#include "platform/Platform.h"
 #include "store/CalcSchema.h"
 #include "store/DailyBackup.h"
 #include "store/SqliteConnection.h"
@@ -10,7 +11,6 @@
 #include "store/pg/PgStorage.h"
 #include "store/pg/SendRecords.h"
 #include "store/sqlite/SqliteStorage.h"
-#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,8 +157,7 @@ QString snapshot(PgConnection &server, const QString &target, BackupCopy::Existi
 
 QString restore(PgConnection &server, const QString &copyPath, const QString &dataFolder, const QDateTime &now)
 {
-    const QString refused =
-        QStringLiteral("A cópia não foi restaurada: %1. Os registros do servidor continuam como estavam.");
+    const QString refused = QStringLiteral("A cópia não foi restaurada: %1. Os registros do servidor continuam como estavam.");
     QString beforePath;
     const QString problem = checkCalcDatabase(copyPath);
     if (!problem.isEmpty())

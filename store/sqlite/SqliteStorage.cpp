@@ -112,7 +112,8 @@ StorageOutcome SqliteStorage::execute(const StorageChange &change)
     if (!db)
         return StorageOutcome::failed(WriteFailure::Reason::Other, QStringLiteral("Banco de dados não conectado"));
     std::vector<StorageSql::Parameter> params;
-    const QString sql = StorageSql::statement(change, [](int, Field) { return QStringLiteral("?"); }, params);
+    const QString sql = StorageSql::statement(
+        change, [](int, Field) { return QStringLiteral("?"); }, params);
     Statement s;
     const QByteArray text = sql.toUtf8();
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.stmt, nullptr);
@@ -151,8 +152,7 @@ qint64 SqliteStorage::highestIdEverUsed()
 {
     sqlite3 *db = m_connection ? m_connection->handle() : nullptr;
     Statement s;
-    if (!db || sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name = 'calc'", -1, &s.stmt, nullptr)
-                   != SQLITE_OK)
+    if (!db || sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name = 'calc'", -1, &s.stmt, nullptr) != SQLITE_OK)
         return 0;
     return sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : 0;
 }

@@ -11,7 +11,8 @@ class SqliteConnection;
 // autocommit, no busy timeout, a statement that meets a lock fails at once.
 class SqliteStorage final : public Storage {
 public:
-    explicit SqliteStorage(SqliteConnection *connection) : m_connection(connection) {}
+    explicit SqliteStorage(SqliteConnection *connection)
+        : m_connection(connection) {}
 
     SqliteConnection *connection() const { return m_connection; }
     void setCommandText(const QString &sql) { m_commandText = sql; }

@@ -99,7 +99,7 @@ void TestCalculation::calculates_data()
 
     const QVariantMap w = workedExample();
     QTest::newRow("worked example") << w << QVariantMap()
-        << derived(175.0, 350.0, 16.8, 33.6, 15.5, 31.0);
+                                    << derived(175.0, 350.0, 16.8, 33.6, 15.5, 31.0);
     QTest::newRow("only the silver quote")
         << without(w, {"CotacaoOuro", "CotacaoRodio"}) << QVariantMap()
         << derived(null, null, 16.8, 33.6, null, null);
@@ -206,9 +206,7 @@ void TestCalculation::overflowStopsTheCalculation_data()
     // At the edge: the largest double plus less than half its last unit still
     // rounds to the largest double; plus a whole unit does not fit.
     const double largest = std::numeric_limits<double>::max();
-    const QVariantMap edge = with(w, {{QStringLiteral("CotacaoRodio"), largest},
-                                      {QStringLiteral("PesoPeca"), 1000.0},
-                                      {QStringLiteral("MargemLucro"), 1.0}});
+    const QVariantMap edge = with(w, {{QStringLiteral("CotacaoRodio"), largest}, {QStringLiteral("PesoPeca"), 1000.0}, {QStringLiteral("MargemLucro"), 1.0}});
     const double below = std::ldexp(1.0, 969), above = std::ldexp(1.0, 971);
     QTest::newRow("rhodium cost just inside the range")
         << with(edge, {{QStringLiteral("PrecoPeca"), below}})
@@ -249,22 +247,15 @@ void TestCalculation::extendedPrecision_data()
     // to it is what 64-bit intermediates give. Plain doubles end one unit in
     // the last place lower (81.51761419999998).
     QTest::newRow("silver, everyday figures")
-        << QVariantMap{{QStringLiteral("CotacaoPrata"), 2.21}, {QStringLiteral("PesoPeca"), 17.02},
-                       {QStringLiteral("PrecoPeca"), 76.38}, {QStringLiteral("ValorAdicional"), 5.1},
-                       {QStringLiteral("MargemLucro"), 2.0}}
+        << QVariantMap{{QStringLiteral("CotacaoPrata"), 2.21}, {QStringLiteral("PesoPeca"), 17.02}, {QStringLiteral("PrecoPeca"), 76.38}, {QStringLiteral("ValorAdicional"), 5.1}, {QStringLiteral("MargemLucro"), 2.0}}
         << QStringLiteral("silver") << 81.5176142 << 163.0352284;
     // (750 + 50) * 324.95 / 1000 * 10.45 + 20.91 + 12.11 = 2749.602.
     QTest::newRow("gold, everyday figures")
-        << QVariantMap{{QStringLiteral("Milesimo"), 750.0}, {QStringLiteral("MaoObra"), 50.0},
-                       {QStringLiteral("CotacaoOuro"), 324.95}, {QStringLiteral("PesoPeca"), 10.45},
-                       {QStringLiteral("PrecoPeca"), 20.91}, {QStringLiteral("ValorAdicional"), 12.11},
-                       {QStringLiteral("MargemLucro"), 2.0}}
+        << QVariantMap{{QStringLiteral("Milesimo"), 750.0}, {QStringLiteral("MaoObra"), 50.0}, {QStringLiteral("CotacaoOuro"), 324.95}, {QStringLiteral("PesoPeca"), 10.45}, {QStringLiteral("PrecoPeca"), 20.91}, {QStringLiteral("ValorAdicional"), 12.11}, {QStringLiteral("MargemLucro"), 2.0}}
         << QStringLiteral("gold") << 2749.602 << 5499.204;
     // 0.5 + 1e17 - 1e17: the half survives 64 bits but not 53.
     QTest::newRow("silver, cancellation")
-        << QVariantMap{{QStringLiteral("CotacaoPrata"), 1000.0}, {QStringLiteral("PesoPeca"), 0.5},
-                       {QStringLiteral("PrecoPeca"), 1e17}, {QStringLiteral("ValorAdicional"), -1e17},
-                       {QStringLiteral("MargemLucro"), 2.0}}
+        << QVariantMap{{QStringLiteral("CotacaoPrata"), 1000.0}, {QStringLiteral("PesoPeca"), 0.5}, {QStringLiteral("PrecoPeca"), 1e17}, {QStringLiteral("ValorAdicional"), -1e17}, {QStringLiteral("MargemLucro"), 2.0}}
         << QStringLiteral("silver") << 0.5 << 1.0;
     // 2^1000 * 2^1000 is beyond the double range but not the extended one;
     // the result 2^1000 / 1000 is 2^1000 times the double nearest to 1/1000.
@@ -309,12 +300,9 @@ void TestCalculation::salePriceComesFromTheRoundedCost()
     OpenRecordSet s;
     s.open();
     s.rs.insert();
-    writeFields(s.rs, {{QStringLiteral("CotacaoPrata"), 4.09}, {QStringLiteral("PesoPeca"), 17.71},
-                       {QStringLiteral("PrecoPeca"), 68.71}, {QStringLiteral("ValorAdicional"), 9.69},
-                       {QStringLiteral("MargemLucro"), 3.0}});
+    writeFields(s.rs, {{QStringLiteral("CotacaoPrata"), 4.09}, {QStringLiteral("PesoPeca"), 17.71}, {QStringLiteral("PrecoPeca"), 68.71}, {QStringLiteral("ValorAdicional"), 9.69}, {QStringLiteral("MargemLucro"), 3.0}});
     CalculateCostsAndPrices(s.rs);
-    const QString diff = mismatches(s.rs, {{QStringLiteral("CustoPrata"), 78.4724339},
-                                           {QStringLiteral("VendaPrata"), 235.4173017}});
+    const QString diff = mismatches(s.rs, {{QStringLiteral("CustoPrata"), 78.4724339}, {QStringLiteral("VendaPrata"), 235.4173017}});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
@@ -329,10 +317,7 @@ void TestCalculation::divisorAndOrderOfTheGoldProduct_data()
     // c = b ÷ 1000, d = c × weight, e = d + price, f = e + additional; f and
     // the margin times the rounded cost rounded to double.
     const auto inputs = [](double ouro, double peso, double preco, double adicional, double margem) {
-        return QVariantMap{{QStringLiteral("CotacaoOuro"), ouro},  {QStringLiteral("Milesimo"), 750.0},
-                           {QStringLiteral("MaoObra"), 50.0},      {QStringLiteral("PesoPeca"), peso},
-                           {QStringLiteral("PrecoPeca"), preco},   {QStringLiteral("ValorAdicional"), adicional},
-                           {QStringLiteral("MargemLucro"), margem}};
+        return QVariantMap{{QStringLiteral("CotacaoOuro"), ouro}, {QStringLiteral("Milesimo"), 750.0}, {QStringLiteral("MaoObra"), 50.0}, {QStringLiteral("PesoPeca"), peso}, {QStringLiteral("PrecoPeca"), preco}, {QStringLiteral("ValorAdicional"), adicional}, {QStringLiteral("MargemLucro"), margem}};
     };
     QTest::newRow("207,07 / 20,7 / 90,51 / 23,13 / 1,5")
         << inputs(207.07, 20.7, 90.51, 23.13, 1.5) << 3542.7192 << 5314.0788000000002
@@ -370,8 +355,7 @@ void TestCalculation::divisorAndOrderOfTheGoldProduct()
     s.rs.insert();
     writeFields(s.rs, inputs);
     CalculateCostsAndPrices(s.rs);
-    const QString diff = mismatches(s.rs, {{QStringLiteral("CustoOuro"), expectedCost},
-                                           {QStringLiteral("VendaOuro"), expectedSale}});
+    const QString diff = mismatches(s.rs, {{QStringLiteral("CustoOuro"), expectedCost}, {QStringLiteral("VendaOuro"), expectedSale}});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 

@@ -34,8 +34,8 @@ private slots:
 
 void TestCarryOver::newRecord_data()
 {
-    QTest::addColumn<QString>("columns");   // the row the cursor stands on;
-    QTest::addColumn<QString>("literals");  // none: an empty database
+    QTest::addColumn<QString>("columns");  // the row the cursor stands on;
+    QTest::addColumn<QString>("literals"); // none: an empty database
     QTest::addColumn<QVariantMap>("expected");
     QTest::addColumn<bool>("modified");
 
@@ -143,8 +143,7 @@ void TestCarryOver::insertDuringModifiedEditSavesFirst()
              QStringLiteral("XYZ"));
     QCOMPARE(s.db.scalar(QStringLiteral("SELECT CotacaoOuro FROM calc WHERE Id = %1").arg(id)).toDouble(), 120.0);
     // ...and the new record carries the saved values.
-    const QString diff = mismatches(s.rs, {{QStringLiteral("Fornecedor"), QStringLiteral("XYZ")},
-                                           {QStringLiteral("CotacaoOuro"), 120.0}});
+    const QString diff = mismatches(s.rs, {{QStringLiteral("Fornecedor"), QStringLiteral("XYZ")}, {QStringLiteral("CotacaoOuro"), 120.0}});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
@@ -152,8 +151,8 @@ void TestCarryOver::insertAgain_data()
 {
     QTest::addColumn<QString>("columns");
     QTest::addColumn<QString>("literals");
-    QTest::addColumn<int>("rowsInFile");   // after the second insert
-    QTest::addColumn<int>("records");      // in the record set, the new one included
+    QTest::addColumn<int>("rowsInFile"); // after the second insert
+    QTest::addColumn<int>("records");    // in the record set, the new one included
 
     // A new record that received carried values counts as modified: saved.
     QTest::newRow("carried values: saved first")
@@ -187,8 +186,7 @@ void TestCarryOver::insertAgain()
         // second new record took them over from it.
         QCOMPARE(s.db.scalar(QStringLiteral("SELECT Fornecedor || '/' || CotacaoOuro FROM calc WHERE Id = 4")).toString(),
                  QStringLiteral("ABC/100.0"));
-        const QString diff = mismatches(s.rs, {{QStringLiteral("Fornecedor"), QStringLiteral("ABC")},
-                                               {QStringLiteral("CotacaoOuro"), 100.0}});
+        const QString diff = mismatches(s.rs, {{QStringLiteral("Fornecedor"), QStringLiteral("ABC")}, {QStringLiteral("CotacaoOuro"), 100.0}});
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 }

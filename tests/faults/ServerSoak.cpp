@@ -60,7 +60,8 @@ PGconn *soakConnect(const QString &dbname, QString &error)
         PQfinish(c);
         return nullptr;
     }
-    PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void *, const char *) {}, nullptr);
     return c;
 }
 
@@ -122,18 +123,23 @@ QStringList compareWithTable(const std::map<qint64, MValues> &table, const std::
         const auto it = byKey.find(key.null ? QString() : key.text);
         if (it == byKey.end()) {
             problems << QStringLiteral("Id %1 in calc but no worker made it or kept it: [%2]")
-                            .arg(row.first).arg(describe(row.second));
+                            .arg(row.first)
+                            .arg(describe(row.second));
             continue;
         }
         if (++seen[it->first] > 1)
             problems << QStringLiteral("%1 doubled: Id %2 too").arg(it->first).arg(row.first);
         if (it->second->id != row.first)
             problems << QStringLiteral("%1 is Id %2 in calc, its computer shows Id %3")
-                            .arg(it->first).arg(row.first).arg(it->second->id);
+                            .arg(it->first)
+                            .arg(row.first)
+                            .arg(it->second->id);
         const MValues want = fileForm(it->second->values);
         if (!sameInFile(row.second, want))
             problems << QStringLiteral("%1 (Id %2) holds [%3], expected [%4]")
-                            .arg(it->first).arg(row.first).arg(describe(row.second), describe(want));
+                            .arg(it->first)
+                            .arg(row.first)
+                            .arg(describe(row.second), describe(want));
     }
     for (const auto &k : byKey) {
         if (!seen.count(k.first))

@@ -38,7 +38,8 @@ void say(const QString &line)
 // records leave the list when, go to the coordinator (and into the file
 // that variable names): how the faults below were found.
 struct TraceStorage final : Storage {
-    explicit TraceStorage(Storage *s) : inner(s) {}
+    explicit TraceStorage(Storage *s)
+        : inner(s) {}
     Storage *inner;
     bool on = qEnvironmentVariableIsSet("PC_SOAK_TRACE");
     void loadAll(const std::function<CostRecord &()> &n) override
@@ -47,17 +48,20 @@ struct TraceStorage final : Storage {
         try {
             inner->loadAll([&]() -> CostRecord & { ++count; return n(); });
         } catch (...) {
-            if (on) say(QStringLiteral("trace loadAll threw after %1").arg(count));
+            if (on)
+                say(QStringLiteral("trace loadAll threw after %1").arg(count));
             throw;
         }
-        if (on) say(QStringLiteral("trace loadAll %1 rows").arg(count));
+        if (on)
+            say(QStringLiteral("trace loadAll %1 rows").arg(count));
     }
     std::optional<StorageOutcome> prepareWrites() override { return inner->prepareWrites(); }
     StorageOutcome execute(const StorageChange &c) override { return inner->execute(c); }
     std::optional<CostRecord> readRow(qint32 id) override
     {
         auto r = inner->readRow(id);
-        if (on && !r) say(QStringLiteral("trace readRow %1 none").arg(id));
+        if (on && !r)
+            say(QStringLiteral("trace readRow %1 none").arg(id));
         return r;
     }
     bool lastReadFailed() const override { return inner->lastReadFailed(); }
@@ -69,7 +73,8 @@ struct TraceStorage final : Storage {
         auto l = inner->takeChangedIds();
         if (on && !l.isEmpty()) {
             QStringList t;
-            for (qint32 i : l) t << QString::number(i);
+            for (qint32 i : l)
+                t << QString::number(i);
             say(QStringLiteral("trace ids ") + t.join(QLatin1Char(',')));
         }
         return l;
@@ -77,14 +82,17 @@ struct TraceStorage final : Storage {
     bool takeMissedChanges() override
     {
         const bool b = inner->takeMissedChanges();
-        if (on && b) say(QStringLiteral("trace missed"));
+        if (on && b)
+            say(QStringLiteral("trace missed"));
         return b;
     }
 };
 
 class Worker {
 public:
-    explicit Worker(const SoakWorkerArgs &a) : m_args(a), m_rng(a.seed) {}
+    explicit Worker(const SoakWorkerArgs &a)
+        : m_args(a)
+        , m_rng(a.seed) {}
     int run();
 
 private:
@@ -286,7 +294,8 @@ QStringList Worker::compareView()
             problems << QStringLiteral("Id %1 shown but not in calc: [%2]").arg(id).arg(describe(valuesOf(r)));
         else if (!sameInFile(fileForm(valuesOf(r)), it->second))
             problems << QStringLiteral("Id %1 shown as [%2], calc holds [%3]")
-                            .arg(id).arg(describe(valuesOf(r)), describe(it->second));
+                            .arg(id)
+                            .arg(describe(valuesOf(r)), describe(it->second));
     }
     for (const auto &row : table) {
         if (!shown.count(row.first))
@@ -360,7 +369,7 @@ int Worker::run()
         else if (r < 94)
             m_rs->applyUpdates(-1);
         else if (r < 97)
-            watcher->poll();   // a notice arrives while the user looks on
+            watcher->poll(); // a notice arrives while the user looks on
         else
             m_rs->setIndexFieldNames(QLatin1String(sorts[below(5)]));
         const auto trace = [&](const char *when) {
@@ -374,8 +383,13 @@ int Worker::run()
             for (auto it = m_own.begin(); it != m_own.end();) {
                 if (!m_rs->bookmarkValid(it->first)) {
                     say(QStringLiteral("trace %1: gone %2 op %3 kind %4, last id %5, now%6, pending %7")
-                            .arg(it->second.key).arg(QLatin1String(when)).arg(op).arg(r).arg(it->second.id)
-                            .arg(shown[it->second.key]).arg(m_rs->pendingCount()));
+                            .arg(it->second.key)
+                            .arg(QLatin1String(when))
+                            .arg(op)
+                            .arg(r)
+                            .arg(it->second.id)
+                            .arg(shown[it->second.key])
+                            .arg(m_rs->pendingCount()));
                     it = m_own.erase(it);
                 } else {
                     ++it;
@@ -414,7 +428,10 @@ int Worker::run()
     if (!saveSoakModel(m_args.modelPath, model))
         problem(QStringLiteral("cannot write ") + m_args.modelPath);
     say(QStringLiteral("stats worker %1: %2 records kept, %3 failures survived, %4 replies lost")
-            .arg(m_args.index).arg(model.size()).arg(m_failures).arg(m_cuts));
+            .arg(m_args.index)
+            .arg(model.size())
+            .arg(m_failures)
+            .arg(m_cuts));
     say(QStringLiteral("landed"));
 
     // Everyone is done: what this computer shows must come to equal the

@@ -52,7 +52,7 @@ MValues fileForm(const MValues &v)
         switch (fieldType(fieldAt(i))) {
         case FieldType::Number:
             if (!std::isfinite(m.num)) {
-                m = MField{};   // NaN and infinities are stored as NULL
+                m = MField{}; // NaN and infinities are stored as NULL
             } else if (m.num == 0) {
                 m.num = 0.0; // the engine keeps -0 as 0
             } else if (std::isfinite(m.num)) {

@@ -64,10 +64,10 @@ void Soak::opSetField()
     if (!chance(8))
         value = randomValue(f);
     log(QStringLiteral("set %1 = %2").arg(fieldName(f), value.null ? QStringLiteral("null") : describe([&] {
-        MValues v;
-        v[size_t(fieldIndex(f))] = value;
-        return v;
-    }())));
+                                              MValues v;
+                                              v[size_t(fieldIndex(f))] = value;
+                                              return v;
+                                          }())));
     if (value.null && !(fieldType(f) == FieldType::Date && chance(50))) {
         rs.clearField(f);
     } else {

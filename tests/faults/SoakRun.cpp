@@ -10,7 +10,7 @@ QString Soak::randomText()
         return QString(QLatin1String(""));
     int length = 1 + below(18);
     if (kind < 10)
-        length = 500 + below(30);    // about the 510 the record keeps
+        length = 500 + below(30); // about the 510 the record keeps
     QString t;
     for (int i = 0; i < length; ++i) {
         if (below(60) == 0)
@@ -39,9 +39,9 @@ double Soak::randomNumber()
     case 4:
         return (below(2) ? 1 : -1) * std::ldexp(unit() + 0.5, 1000 + below(20)); // near the top, finite
     case 5:
-        return std::ldexp(unit(), -1060);                                      // subnormal
+        return std::ldexp(unit(), -1060); // subnormal
     case 6:
-        return double(below(2000001) - 1000000) / 3.0;                        // 17 digits
+        return double(below(2000001) - 1000000) / 3.0; // 17 digits
     case 7: {
         // typed by the user in the locale's notation
         const QString typed = QStringLiteral("%1,%2").arg(below(100000)).arg(below(1000));
@@ -66,7 +66,7 @@ QDate Soak::randomDate()
     case 3:
         return QDate(10000 + below(100), 1, 1);
     case 4:
-        return QDate();  // invalid: clears the field
+        return QDate(); // invalid: clears the field
     default:
         return QDate(1950, 1, 1).addDays(below(60000));
     }
@@ -176,7 +176,7 @@ void Soak::writeThrough()
             continue;
         if (faulty) {
             row.maybe = row.pending == Pending::Update
-                        && sameInFile(fileForm(row.values), m_file.at(row.id));
+                && sameInFile(fileForm(row.values), m_file.at(row.id));
             m_reportsAtLeast += row.maybe ? 0 : 1;
             m_reportsAtMost += 1;
             continue;
@@ -225,14 +225,14 @@ void Soak::loadFromRecordSet()
         m_rows[rs.bookmark()] = row;
     }
     rs.first();
-    check(int(m_rows.size()) == int(m_file.size()), QStringLiteral("loaded %1 records, the file should hold %2")
-                                                         .arg(m_rows.size()).arg(m_file.size()));
+    check(int(m_rows.size()) == int(m_file.size()), QStringLiteral("loaded %1 records, the file should hold %2").arg(m_rows.size()).arg(m_file.size()));
     for (const auto &entry : m_rows) {
         auto it = m_file.find(entry.second.id);
         check(it != m_file.end(), QStringLiteral("loaded Id %1 that the file should not hold").arg(entry.second.id));
         check(sameInFile(entry.second.values, it->second),
               QStringLiteral("Id %1 loaded as [%2], expected [%3]")
-                  .arg(entry.second.id).arg(describe(entry.second.values), describe(it->second)));
+                  .arg(entry.second.id)
+                  .arg(describe(entry.second.values), describe(it->second)));
     }
 }
 
@@ -250,8 +250,7 @@ void Soak::checkMemory()
         check(it != m_rows.end(), QStringLiteral("unknown record at %1").arg(i));
         const MRow &row = it->second;
         check(identical(valuesOf(rs.current()), row.values),
-              QStringLiteral("record %1 shows [%2], expected [%3]").arg(i).arg(describe(valuesOf(rs.current())),
-                                                                              describe(row.values)));
+              QStringLiteral("record %1 shows [%2], expected [%3]").arg(i).arg(describe(valuesOf(rs.current())), describe(row.values)));
         if (row.inFile)
             check(rs.asInteger() == row.id, QStringLiteral("record %1 has Id %2, expected %3").arg(i).arg(rs.asInteger()).arg(row.id));
         else
@@ -312,8 +311,7 @@ void Soak::verifySortOrder()
                 break;
             }
         }
-        check(ordered, QStringLiteral("not in %1 order at %2: [%3] before [%4]")
-                           .arg(m_sort).arg(i).arg(describe(valuesOf(a)), describe(valuesOf(b))));
+        check(ordered, QStringLiteral("not in %1 order at %2: [%3] before [%4]").arg(m_sort).arg(i).arg(describe(valuesOf(a)), describe(valuesOf(b))));
     }
 }
 
@@ -327,21 +325,22 @@ void Soak::verify(bool full)
             if (e.second.pending != Pending::None)
                 pending << QStringLiteral("%1 Id %2 seq %3%4: [%5]")
                                .arg(e.second.pending == Pending::Insert ? QStringLiteral("insert") : QStringLiteral("update"))
-                               .arg(e.second.id).arg(e.second.seq)
+                               .arg(e.second.id)
+                               .arg(e.second.seq)
                                .arg(e.second.maybe ? QStringLiteral(" (maybe)") : QString())
                                .arg(describe(e.second.values));
         }
         for (const MDelete &d : m_deletes)
             pending << QStringLiteral("delete Id %1 seq %2").arg(d.id).arg(d.seq);
-        check(false, QStringLiteral("%1 changes pending, model %2:\n").arg(rs.pendingCount()).arg(pendingCount())
-                         + pending.join(QLatin1Char('\n')));
+        check(false, QStringLiteral("%1 changes pending, model %2:\n").arg(rs.pendingCount()).arg(pendingCount()) + pending.join(QLatin1Char('\n')));
     }
     check(m_reports.size() >= m_reportsAtLeast && m_reports.size() <= m_reportsAtMost,
           QStringLiteral("%1 failures reported, model %2 to %3")
-              .arg(m_reports.size()).arg(m_reportsAtLeast).arg(m_reportsAtMost));
+              .arg(m_reports.size())
+              .arg(m_reportsAtLeast)
+              .arg(m_reportsAtMost));
     for (const WriteFailure &w : std::as_const(m_reports)) {
-        check(w.reason == expectedReason(), QStringLiteral("failure reported as %1 (%2) under fault %3")
-                                                .arg(int(w.reason)).arg(w.engineMessage).arg(int(m_fault)));
+        check(w.reason == expectedReason(), QStringLiteral("failure reported as %1 (%2) under fault %3").arg(int(w.reason)).arg(w.engineMessage).arg(int(m_fault)));
     }
     failuresSeen += int(m_reports.size());
     m_reports.clear();

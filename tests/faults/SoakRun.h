@@ -30,11 +30,12 @@
 #include <stdexcept>
 #include <vector>
 
-
-enum class Pending { None, Insert, Update };
+enum class Pending { None,
+                     Insert,
+                     Update };
 
 struct MRow {
-    MValues values;    // what the record set shows
+    MValues values; // what the record set shows
     bool inFile = false;
     // A pending update that leaves the row in the file exactly as it is may
     // succeed even under a fault: the engine skips writing a row that does
@@ -42,7 +43,7 @@ struct MRow {
     bool maybe = false;
     qint64 id = 0;
     Pending pending = Pending::None;
-    quint64 seq = 0;   // when it became pending: changes are sent oldest first
+    quint64 seq = 0; // when it became pending: changes are sent oldest first
 };
 
 struct MDelete {
@@ -50,7 +51,13 @@ struct MDelete {
     qint64 id;
 };
 
-enum class FaultKind { None, Write, Sync, VfsLock, OtherReserved, OtherExclusive, OtherReading };
+enum class FaultKind { None,
+                       Write,
+                       Sync,
+                       VfsLock,
+                       OtherReserved,
+                       OtherExclusive,
+                       OtherReading };
 
 class SoakFailure : public std::runtime_error {
 public:
@@ -62,7 +69,10 @@ public:
 class Soak {
 public:
     Soak(quint64 seed, int operations)
-        : m_rng(seed), m_seed(seed), m_operations(operations), m_store(true)
+        : m_rng(seed)
+        , m_seed(seed)
+        , m_operations(operations)
+        , m_store(true)
     {
         QObject::connect(m_store.rs.get(), &RecordSet::writeFailed, m_store.rs.get(),
                          [this](const QList<WriteFailure> &f) { m_reports += f; });
@@ -140,10 +150,10 @@ private:
     int m_reportsAtMost = 0;
 
     std::map<RecordSet::Bookmark, MRow> m_rows;
-    std::vector<MDelete> m_deletes;            // removals not yet in the file
+    std::vector<MDelete> m_deletes; // removals not yet in the file
     quint64 m_nextSeq = 1;
-    std::map<qint64, MValues> m_file;          // what the file must hold
-    qint64 m_maxId = 2;                        // the seed's sequence
+    std::map<qint64, MValues> m_file; // what the file must hold
+    qint64 m_maxId = 2;               // the seed's sequence
     DataSetState m_state = DataSetState::Browse;
     RecordSet::Bookmark m_editing = 0;
     MValues m_buffer;

@@ -15,8 +15,8 @@
 #include "tests/support/MessageOf.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +34,9 @@ enum class Fault {
     OtherReading,      // another program is in the middle of a SELECT
 };
 
-enum class Change { Insert, Update, Delete };
+enum class Change { Insert,
+                    Update,
+                    Delete };
 
 inline QString changeName(Change c)
 {

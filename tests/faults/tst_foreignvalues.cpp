@@ -240,8 +240,7 @@ void TestForeignValues::valuesWithoutAStoredFormCanBeEditedAgain()
         s.rs->edit();
         s.rs->setFloat(Field::PesoPeca, 10 + opening);
         s.rs->post();
-        QVERIFY2(s.failures.isEmpty(), qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(
-                                           s.failures.value(0).engineMessage)));
+        QVERIFY2(s.failures.isEmpty(), qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(s.failures.value(0).engineMessage)));
         QCOMPARE(s.testDb().scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 10.0 + opening);
         displayed(*s.rs);
         s.reopen();

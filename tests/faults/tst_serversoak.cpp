@@ -101,7 +101,7 @@ QString restartServer(const char *mode)
             const QByteArray code = file.readAll().trimmed();
             file.close();
             if (code.isEmpty())
-                continue;   // still being written
+                continue; // still being written
             return code == "0" ? QString() : QStringLiteral("restart %1 failed (%2)").arg(QLatin1String(mode), QString::fromLatin1(code));
         }
     }
@@ -181,9 +181,13 @@ void TestServerSoak::fiveComputersThroughRestartsAndTerminations()
     // The faults, while they work: a restart at a third and at two thirds
     // of the operations, and connections ended every 50-300 ms.
     const QByteArray terminateOne = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'"
-                                                   " AND pid <> pg_backend_pid() ORDER BY random() LIMIT 1").arg(dbname).toUtf8();
+                                                   " AND pid <> pg_backend_pid() ORDER BY random() LIMIT 1")
+                                        .arg(dbname)
+                                        .toUtf8();
     const QByteArray terminateAll = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'"
-                                                   " AND pid <> pg_backend_pid()").arg(dbname).toUtf8();
+                                                   " AND pid <> pg_backend_pid()")
+                                        .arg(dbname)
+                                        .toUtf8();
     PGconn *control = nullptr;
     int restarts = 0, terminations = 0;
     QStringList faults;
@@ -217,8 +221,7 @@ void TestServerSoak::fiveComputersThroughRestartsAndTerminations()
                 control = soakConnect(QStringLiteral("postgres"), error);
             }
             if (control) {
-                PQclear(PQexec(control, std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? terminateAll.constData()
-                                                                                            : terminateOne.constData()));
+                PQclear(PQexec(control, std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? terminateAll.constData() : terminateOne.constData()));
                 ++terminations;
             }
             nextTermination = clock.elapsed() + std::uniform_int_distribution<int>(50, 300)(rng);
@@ -285,8 +288,7 @@ void TestServerSoak::fiveComputersThroughRestartsAndTerminations()
     }
     for (const QString &p : problems.mid(0, 200))
         qWarning("%s", qPrintable(p));
-    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("seed %1, database %2 kept; %3 problems, listed above")
-                                                .arg(seed).arg(dbname).arg(problems.size())));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("seed %1, database %2 kept; %3 problems, listed above").arg(seed).arg(dbname).arg(problems.size())));
 }
 
 int main(int argc, char **argv)

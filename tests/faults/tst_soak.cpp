@@ -36,7 +36,8 @@ void TestSoak::randomOperationsAgainstAModel()
         soak.run();
     } catch (const SoakFailure &e) {
         const QString message = QStringLiteral("seed %1 (replay with PC_SOAK_SEED=%1): %2\nlast operations:\n%3")
-                                    .arg(seed).arg(QString::fromStdString(e.what()), soak.recentLog());
+                                    .arg(seed)
+                                    .arg(QString::fromStdString(e.what()), soak.recentLog());
         QFAIL(qPrintable(message));
     }
     qInfo("seed %llu: %d operations, %d write-throughs, %d faults injected, %d failures reported and "

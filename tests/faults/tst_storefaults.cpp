@@ -218,16 +218,16 @@ void TestStoreFaults::faultPassingThePoolOfPendingChanges()
     const QStringList before = fileRows(s.testDb().other());
 
     FaultVfs::failWrites(SQLITE_FULL);
-    s.add(QStringLiteral("Gama"), 3);           // insert
+    s.add(QStringLiteral("Gama"), 3); // insert
     QVERIFY(s.go(QStringLiteral("Alfa")));
     s.rs->edit();
-    s.rs->setFloat(Field::PesoPeca, 11);        // update
+    s.rs->setFloat(Field::PesoPeca, 11); // update
     s.rs->post();
     QVERIFY(s.go(QStringLiteral("Beta")));
-    s.rs->deleteRecord();                       // delete
+    s.rs->deleteRecord(); // delete
     QVERIFY(s.go(QStringLiteral("Gama")));
     s.rs->edit();
-    s.rs->setFloat(Field::PesoPeca, 33);        // folded into Gama's insert
+    s.rs->setFloat(Field::PesoPeca, 33); // folded into Gama's insert
     s.rs->post();
     QCOMPARE(s.rs->pendingCount(), 3);
     QCOMPARE(integrityCheck(s.testDb().other()), QStringLiteral("ok"));

@@ -28,7 +28,11 @@ const QString ExampleColumns = QStringLiteral(
 const QString ExampleValues = QStringLiteral(
     "'ABC', 'R1', '2013-02-01', 100, 900, 250, 750, 50, 2, 10, 5, 2, 175, 16.8, 15.5, 350, 33.6, 31");
 
-enum class Fault { DiskFull, SyncError, ExclusiveLock, RowDeleted, TableDropped };
+enum class Fault { DiskFull,
+                   SyncError,
+                   ExclusiveLock,
+                   RowDeleted,
+                   TableDropped };
 
 } // namespace
 

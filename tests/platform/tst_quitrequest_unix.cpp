@@ -17,7 +17,7 @@ private slots:
         Platform::onQuitRequest([&requests] { ++requests; });
         int expected = 0;
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            QVERIFY(std::raise(signal) == 0);   // the process is still here
+            QVERIFY(std::raise(signal) == 0); // the process is still here
             ++expected;
             QTRY_COMPARE(requests, expected);
         }

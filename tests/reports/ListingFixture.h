@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <QString>
+#include <functional>
 
 // A calc database with generated records, loaded into a record set with its
 // report data link, as the cost window holds them.

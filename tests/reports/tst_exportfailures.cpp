@@ -30,8 +30,13 @@
 
 namespace {
 
-enum class Kind { Pdf, Xlsx, Csv };
-enum class Place { DeviceFull, FilesystemFull, ReadOnly, Missing };
+enum class Kind { Pdf,
+                  Xlsx,
+                  Csv };
+enum class Place { DeviceFull,
+                   FilesystemFull,
+                   ReadOnly,
+                   Missing };
 
 const QByteArray Older = "a listagem de ontem, que não pode se perder\n";
 
@@ -84,7 +89,8 @@ public:
     {
 #ifdef Q_OS_LINUX
         return ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                       nullptr) == 0;
+                       nullptr)
+            == 0;
 #else
         return false;
 #endif
@@ -147,7 +153,7 @@ void TestExportFailures::failedSaveCostsNothing_data()
         for (const auto &p : places) {
             for (bool older : {false, true}) {
                 if (p.place == Place::Missing && older)
-                    continue;   // no folder, no older file
+                    continue; // no folder, no older file
                 QTest::addRow("%s, %s, %s", k.name, p.name, older ? "sobre um arquivo antigo" : "primeira vez")
                     << int(k.kind) << int(p.place) << older;
             }
@@ -162,7 +168,7 @@ void TestExportFailures::failedSaveCostsNothing()
     QFETCH(bool, older);
 
     ListingFixture f;
-    f.generate(300);   // more than any of the three fits in 4 KB
+    f.generate(300); // more than any of the three fits in 4 KB
     f.open();
     PageProducer producer(makePpReport1(), f.pipeline);
 
@@ -202,8 +208,8 @@ void TestExportFailures::failedSaveCostsNothing()
         break;
     }
     const QString suffix = Kind(kind) == Kind::Pdf ? QStringLiteral("pdf")
-                           : Kind(kind) == Kind::Xlsx ? QStringLiteral("xlsx")
-                                                      : QStringLiteral("csv");
+        : Kind(kind) == Kind::Xlsx                 ? QStringLiteral("xlsx")
+                                                   : QStringLiteral("csv");
     const QString path = QDir(folder).filePath(QStringLiteral("listagem.") + suffix);
     if (older) {
         QFile old(path);

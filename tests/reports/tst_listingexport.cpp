@@ -42,18 +42,16 @@ QString run(const QString &program, const QStringList &args)
 #ifdef Q_OS_WIN
 #define REQUIRE_POPPLER() QSKIP("the PDFs are read back with poppler's pdftotext, a Linux tool")
 #else
-#define REQUIRE_POPPLER()                                                                                            \
-    do {                                                                                                             \
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())                                   \
-            QFAIL("pdftotext (poppler-utils) is needed: bash scripts/install-deps.sh");                              \
+#define REQUIRE_POPPLER()                                                               \
+    do {                                                                                \
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())      \
+            QFAIL("pdftotext (poppler-utils) is needed: bash scripts/install-deps.sh"); \
     } while (false)
 #endif
 
 QString pdfText(const QString &file, int page)
 {
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                              QString::number(page), QStringLiteral("-layout"), file,
-                                              QStringLiteral("-")});
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-")});
 }
 
 // RFC 4180 cells with ";" between them.
@@ -147,8 +145,8 @@ void TestListingExport::pdfRoundTripsThroughPdftotext_data()
 {
     QTest::addColumn<bool>("full");
     QTest::addColumn<int>("pages");
-    QTest::newRow("listagem de custos") << true << 4;     // 120 records, 34 a page
-    QTest::newRow("listagem de preços") << false << 3;    // 51 a page
+    QTest::newRow("listagem de custos") << true << 4;  // 120 records, 34 a page
+    QTest::newRow("listagem de preços") << false << 3; // 51 a page
 }
 
 void TestListingExport::pdfRoundTripsThroughPdftotext()
@@ -238,7 +236,8 @@ void TestListingExport::cancelledOrFailedPdfLeavesNoFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("antigo");
     old.close();
-    QCOMPARE(ListingExport::savePdf(producer, path, [](int done, int) { return done < 2; }, &error),
+    QCOMPARE(ListingExport::savePdf(
+                 producer, path, [](int done, int) { return done < 2; }, &error),
              ListingExport::Result::Cancelled);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("antigo"));
@@ -256,7 +255,7 @@ void TestListingExport::cancelledOrFailedPdfLeavesNoFile()
 void TestListingExport::previewCancelStopsTheSave()
 {
     ListingFixture f;
-    realistic(f, 8000);   // enough pages for the progress dialog to be seen
+    realistic(f, 8000); // enough pages for the progress dialog to be seen
     f.open();
     PageProducer producer(makePpReport1(), f.pipeline);
     PrintPreview preview(producer);
@@ -313,12 +312,12 @@ void TestListingExport::csvParsesBack()
     QCOMPARE(rows.at(1), first);
     const QStringList second = rows.at(2);
     QCOMPARE(second.at(1), QStringLiteral("Joalheria Ébano"));
-    QCOMPARE(second.at(2), QString());                       // no date
+    QCOMPARE(second.at(2), QString()); // no date
     QCOMPARE(second.at(10), QStringLiteral("-50,00"));
     QCOMPARE(second.at(11), QStringLiteral("-5197,35"));
     QCOMPARE(second.at(14), QStringLiteral("-2,35"));
-    QCOMPARE(second.at(15), QStringLiteral("1234567,89"));   // no grouping
-    QCOMPARE(second.at(16), QStringLiteral("0,00"));         // -0,004 rounds to zero, unsigned
+    QCOMPARE(second.at(15), QStringLiteral("1234567,89")); // no grouping
+    QCOMPARE(second.at(16), QStringLiteral("0,00"));       // -0,004 rounds to zero, unsigned
     QCOMPARE(second.at(17), QStringLiteral("0,00"));
     // Every number reads back as the figure the listing shows.
     bool ok = false;
@@ -341,13 +340,10 @@ void TestListingExport::csvOfTodaysPricesHasTheirFigures()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QStringList> rows = parseCsv(QString::fromUtf8(file.readAll().mid(3)));
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.at(0), (QStringList{QStringLiteral("Referência"), QStringLiteral("Fornecedor"),
-                                      QStringLiteral("Data"), QStringLiteral("Preço de Venda Ouro"),
-                                      QStringLiteral("Preço de Venda Prata"), QStringLiteral("Preço de Venda Rodio")}));
+    QCOMPARE(rows.at(0), (QStringList{QStringLiteral("Referência"), QStringLiteral("Fornecedor"), QStringLiteral("Data"), QStringLiteral("Preço de Venda Ouro"), QStringLiteral("Preço de Venda Prata"), QStringLiteral("Preço de Venda Rodio")}));
     // 21 g: gold 11895.5 x 2.8; silver 9 / 1000 x 21 + 135.5 = 135.689 x 2.8;
     // rhodium 1.6 x 21 + 135.5 = 169.1 x 2.8.
-    QCOMPARE(rows.at(1).mid(3), (QStringList{QStringLiteral("33307,40"), QStringLiteral("379,93"),
-                                             QStringLiteral("473,48")}));
+    QCOMPARE(rows.at(1).mid(3), (QStringList{QStringLiteral("33307,40"), QStringLiteral("379,93"), QStringLiteral("473,48")}));
 }
 
 void TestListingExport::columnTitles_data()

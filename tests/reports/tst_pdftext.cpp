@@ -16,10 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,16 +54,14 @@ Run run(const QString &program, const QStringList &args)
 QImage popplerPage(const QString &pdf, const QString &dir)
 {
     const QString base = QDir(dir).filePath(QStringLiteral("poppler"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, base});
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
 QImage mupdfPage(const QString &pdf, const QString &dir)
 {
     const QString file = QDir(dir).filePath(QStringLiteral("mupdf.png"));
-    run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                   QString::number(Dpi), QStringLiteral("-o"), file, pdf, QStringLiteral("1")});
+    run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-o"), file, pdf, QStringLiteral("1")});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -197,8 +195,7 @@ void TestPdfText::everyCharacterIsDrawnAndReadBack()
     for (const auto &[reader, image] : {std::pair{QStringLiteral("poppler"), popplerPage(pdf, dir.path())},
                                         std::pair{QStringLiteral("mupdf"), mupdfPage(pdf, dir.path())}}) {
         QVERIFY2(!image.isNull(), qPrintable(reader));
-        image.copy(box).scaled(box.size() * 2).save(
-            QStringLiteral("%1/pdf-%2-%3.png").arg(shotsDir(), tag, reader));
+        image.copy(box).scaled(box.size() * 2).save(QStringLiteral("%1/pdf-%2-%3.png").arg(shotsDir(), tag, reader));
         const QRect drawn = ink(image, box);
         QVERIFY2(std::abs(drawn.left() - shown.left()) <= 2 && std::abs(drawn.right() - shown.right()) <= 2,
                  qPrintable(QStringLiteral("%1: ink %2..%3, preview %4..%5")
@@ -223,8 +220,7 @@ void TestPdfText::documentSaysWhatItIs()
         const QString pdf = savedPdf(f, dir.path(), full);
         QVERIFY(!pdf.isEmpty());
         const Run info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), pdf});
-        const QString title =
-            full ? QStringLiteral("Listagem de custos") : QStringLiteral("Listagem de preços de venda");
+        const QString title = full ? QStringLiteral("Listagem de custos") : QStringLiteral("Listagem de preços de venda");
         QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Title:\\s+%1\\n").arg(title))),
                  qPrintable(info.out));
         const QString version = QRegularExpression::escape(QStringLiteral(PC_VERSION));
@@ -235,12 +231,11 @@ void TestPdfText::documentSaysWhatItIs()
         // As written: local time with its offset from UTC, the moment of saving.
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QRegularExpressionMatch date =
-            QRegularExpression(QStringLiteral("/CreationDate \\(D:(\\d{14})([+-])(\\d\\d)'(\\d\\d)'\\)"))
-                .match(QString::fromLatin1(file.readAll()));
+        const QRegularExpressionMatch date = QRegularExpression(QStringLiteral("/CreationDate \\(D:(\\d{14})([+-])(\\d\\d)'(\\d\\d)'\\)"))
+                                                 .match(QString::fromLatin1(file.readAll()));
         QVERIFY(date.hasMatch());
         const int offset = (date.captured(3).toInt() * 60 + date.captured(4).toInt()) * 60
-                           * (date.captured(2) == QLatin1String("-") ? -1 : 1);
+            * (date.captured(2) == QLatin1String("-") ? -1 : 1);
         const QDateTime written = QDateTime::fromString(date.captured(1), QStringLiteral("yyyyMMddHHmmss"));
         QVERIFY(written.isValid());
         QCOMPARE(offset, QDateTime::currentDateTime().offsetFromUtc());
@@ -265,7 +260,7 @@ void TestPdfText::underlineHasThePreviewsWidth()
     const PlacedItem &caption = *captionItems(*page, QStringLiteral("Preço de Venda")).first();
     QVERIFY(caption.borders & BorderBottom);
     const QRect box = pixels(caption.box);
-    const double expected = 0.75 / 72 * Dpi;   // 2.08 pixels
+    const double expected = 0.75 / 72 * Dpi; // 2.08 pixels
     for (const auto &[reader, image] : {std::pair{QStringLiteral("poppler"), popplerPage(pdf, dir.path())},
                                         std::pair{QStringLiteral("mupdf"), mupdfPage(pdf, dir.path())}}) {
         QVERIFY(!image.isNull());
@@ -372,8 +367,7 @@ void TestPdfText::faceWithoutTrueTypeOutlinesStillReadsBack()
             .save(QStringLiteral("%1/pdf-fallback-%2-%3.png").arg(shotsDir(), tag, reader));
         const QRect shapes = ink(image, where);
         QVERIFY2(shapes.width() > width * perPixel * 0.9, qPrintable(reader));
-        QVERIFY(!ink(image, QRectF(1200 * perPixel, 2250 * perPixel, 600 * perPixel, 200 * perPixel)
-                                .toAlignedRect()).isEmpty());
+        QVERIFY(!ink(image, QRectF(1200 * perPixel, 2250 * perPixel, 600 * perPixel, 200 * perPixel).toAlignedRect()).isEmpty());
     }
 }
 

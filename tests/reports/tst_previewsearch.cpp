@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <utility>
@@ -101,7 +101,7 @@ void TestPreviewSearch::searchFindsWhatProducingEveryPageFinds_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("standOn");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("pages");   // page of each hit in turn, 0 for none
+    QTest::addColumn<QList<int>>("pages"); // page of each hit in turn, 0 for none
 
     const QString zeta = QStringLiteral("UPDATE calc SET Fornecedor = 'Ourivesaria Zeta' WHERE Referencia IN (%1)");
     // 34 rows a page in the full cost listing, 51 in the sale price listing.

@@ -20,9 +20,9 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -116,7 +116,7 @@ void TestPrintPreview::navigation()
 {
     QFETCH(QStringList, steps);
     QFETCH(QList<int>, pages);
-    PreviewFixture p(230);   // 7 pages
+    PreviewFixture p(230); // 7 pages
     QVERIFY(p.show());
     auto *view = p.child<PreviewPageView>("pgvPage");
     auto *pageBox = p.child<QSpinBox>("edtPageNo");
@@ -189,7 +189,7 @@ void TestPrintPreview::zoomModes()
 
 void TestPrintPreview::outlineSelectsPage()
 {
-    PreviewFixture p(300, makePpReport3());   // 6 portrait pages
+    PreviewFixture p(300, makePpReport3()); // 6 portrait pages
     QVERIFY(p.show());
     auto *outline = p.child<QTreeWidget>("trvOutline");
     QVERIFY(outline->isVisible());
@@ -221,7 +221,7 @@ void TestPrintPreview::emptyListingShowsBlankPage()
     QCOMPARE(p.preview->pageCount(), 1);
     auto *view = p.child<PreviewPageView>("pgvPage");
     QVERIFY(view->page()->isBlank());
-    QVERIFY(view->paperPixels().height() > view->paperPixels().width());   // portrait paper
+    QVERIFY(view->paperPixels().height() > view->paperPixels().width()); // portrait paper
     QCOMPARE(p.child<QTreeWidget>("trvOutline")->topLevelItem(0)->childCount(), 1);
     QVERIFY(!p.child<QToolButton>("btnNextPage")->isEnabled());
 }
@@ -308,7 +308,7 @@ void TestPrintPreview::printButtonOpensPrintDialog()
         QTest::mouseClick(p.child<QToolButton>("btnPrint"), Qt::LeftButton);
     } else {
         QWidget *target = how == QLatin1String("keys") ? static_cast<QWidget *>(p.child<PreviewPageView>("pgvPage"))
-                                                      : p.child<QLineEdit>("edtFindText");
+                                                       : p.child<QLineEdit>("edtFindText");
         target->setFocus();
         QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
     }

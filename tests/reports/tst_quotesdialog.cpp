@@ -65,7 +65,7 @@ void TestQuotesDialog::dialogStartsFromRecordThenFromLastUse()
     });
     preview.chooseTodaysQuotes();
     QVERIFY(checked);
-    QCOMPARE(preview.todaysQuotes()->ouro, 700.0);   // a cancelled dialog changes nothing
+    QCOMPARE(preview.todaysQuotes()->ouro, 700.0); // a cancelled dialog changes nothing
 }
 
 void TestQuotesDialog::ctrlDTypesQuotesAndEnterAccepts()
@@ -136,7 +136,7 @@ void TestQuotesDialog::storedQuotesReturn()
 void TestQuotesDialog::moneyEditParses_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("value");   // NaN: no amount
+    QTest::addColumn<double>("value"); // NaN: no amount
     const double none = std::nan("");
     QTest::newRow("plain") << "687,45" << 687.45;
     QTest::newRow("money form") << "R$ 1.543,21" << 1543.21;
@@ -201,9 +201,9 @@ void TestQuotesDialog::dialogSaysWhyOkIsOff()
     auto *why = d.findChild<QLabel *>(QStringLiteral("lblMotivoPrata"));
     QTest::keyClick(&d, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), prata);
-    QTest::keyClick(prata, Qt::Key_Backspace);   // the whole amount is selected
+    QTest::keyClick(prata, Qt::Key_Backspace); // the whole amount is selected
     QTest::keyClicks(prata, typed);
-    QTest::keyClick(prata, Qt::Key_Tab);   // leave it: the text shown is what it takes
+    QTest::keyClick(prata, Qt::Key_Tab); // leave it: the text shown is what it takes
 
     QCOMPARE(okButton->isEnabled(), ok);
     QCOMPARE(why->text(), reason);
@@ -218,7 +218,7 @@ void TestQuotesDialog::dialogSaysWhyOkIsOff()
     QVERIFY(whyBox.right() <= d.width());
     if (!reason.isEmpty()) {
         QVERIFY(why->heightForWidth(why->width()) <= why->height());
-        QCOMPARE(prata->text(), typed);   // a refused text stays as typed
+        QCOMPARE(prata->text(), typed); // a refused text stays as typed
     }
 
     // Enter takes the quotes only when OK is on.

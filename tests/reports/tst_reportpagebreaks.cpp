@@ -23,7 +23,6 @@ private slots:
     void editingStateLeftBeforeFirstPage_data();
     void editingStateLeftBeforeFirstPage();
     void failedSaveReachesTheCaller();
-
 };
 
 void TestReportPageBreaks::initTestCase()
@@ -104,7 +103,7 @@ void TestReportPageBreaks::emptyRecordSetGivesOneBlankPage()
     producer.start();
     QCOMPARE(producer.pageCount(), 1);
     const auto page = producer.page(1);
-    QVERIFY(page->isBlank());   // no header either
+    QVERIFY(page->isBlank()); // no header either
     QCOMPARE(page->paper, paper);
     QCOMPARE(page->recordCount, 0);
 }
@@ -117,7 +116,7 @@ void TestReportPageBreaks::pagesProducedWhenNeeded()
     PageProducer producer(makePpReport1(), f.pipeline);
     producer.setCacheLimit(3);
     producer.start();
-    QCOMPARE(producer.pageCount(), 9);   // known without producing the pages
+    QCOMPARE(producer.pageCount(), 9); // known without producing the pages
     QCOMPARE(producer.productionCount(), 1);
 
     // Page 5 needs neither page 2, 3 nor 4 to be produced first.
@@ -133,9 +132,9 @@ void TestReportPageBreaks::pagesProducedWhenNeeded()
         producer.page(n);
     QVERIFY(producer.cachedCount() <= 3);
     const int productions = producer.productionCount();
-    producer.page(9);   // the most recent page is at hand
+    producer.page(9); // the most recent page is at hand
     QCOMPARE(producer.productionCount(), productions);
-    QCOMPARE(producer.page(2)->number, 2);   // an evicted page comes back the same
+    QCOMPARE(producer.page(2)->number, 2); // an evicted page comes back the same
     QCOMPARE(references(*producer.page(2)).first(), QStringLiteral("REF-0035"));
 }
 
@@ -152,7 +151,7 @@ void TestReportPageBreaks::rowsFollowTheSortOrder()
     QStringList expected;
     for (int i = 0; i < f.records.recordCount(); ++i)
         expected.append(f.records.recordAt(i).text(Field::Referencia));
-    QCOMPARE(expected.first(), QStringLiteral("REF-0030"));   // null first
+    QCOMPARE(expected.first(), QStringLiteral("REF-0030")); // null first
     QCOMPARE(expected.at(1), QStringLiteral("REF-0060"));
 
     for (const ReportDefinition &def : {makePpReport1(), makePpReport3()}) {
@@ -194,7 +193,7 @@ void TestReportPageBreaks::cursorRestoredAfterAllPages()
     for (int n = producer.pageCount(); n >= 1; --n)
         producer.page(n);
     for (int n = 1; n <= producer.pageCount(); ++n)
-        producer.producePage(n);   // as printing does
+        producer.producePage(n); // as printing does
 
     QCOMPARE(f.records.recNo(), current);
     QCOMPARE(f.records.bookmark(), before);

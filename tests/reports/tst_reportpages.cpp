@@ -125,7 +125,7 @@ void TestReportPages::detailMatchesTable_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("align");
-    QTest::addColumn<QString>("text");   // the first generated record
+    QTest::addColumn<QString>("text"); // the first generated record
 
     const int L = int(TextAlign::Left), C = int(TextAlign::Center);
     const auto row = [](const char *report, const char *field, int left, int width, int height, int align,
@@ -187,18 +187,18 @@ void TestReportPages::everyFieldOfTheTablePrinted_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("ppReport1") << QStringLiteral("ppReport1")
-                               << QStringList{QStringLiteral("Referencia"),     QStringLiteral("Fornecedor"),
-                                              QStringLiteral("DataCad"),        QStringLiteral("CotacaoOuro"),
-                                              QStringLiteral("CotacaoPrata"),   QStringLiteral("CotacaoRodio"),
-                                              QStringLiteral("Milesimo"),       QStringLiteral("MaoObra"),
-                                              QStringLiteral("PesoPeca"),       QStringLiteral("PrecoPeca"),
+                               << QStringList{QStringLiteral("Referencia"), QStringLiteral("Fornecedor"),
+                                              QStringLiteral("DataCad"), QStringLiteral("CotacaoOuro"),
+                                              QStringLiteral("CotacaoPrata"), QStringLiteral("CotacaoRodio"),
+                                              QStringLiteral("Milesimo"), QStringLiteral("MaoObra"),
+                                              QStringLiteral("PesoPeca"), QStringLiteral("PrecoPeca"),
                                               QStringLiteral("ValorAdicional"), QStringLiteral("CustoOuro"),
-                                              QStringLiteral("CustoPrata"),     QStringLiteral("CustoRodio"),
-                                              QStringLiteral("MargemLucro"),    QStringLiteral("VendaOuro"),
-                                              QStringLiteral("VendaPrata"),     QStringLiteral("VendaRodio")};
+                                              QStringLiteral("CustoPrata"), QStringLiteral("CustoRodio"),
+                                              QStringLiteral("MargemLucro"), QStringLiteral("VendaOuro"),
+                                              QStringLiteral("VendaPrata"), QStringLiteral("VendaRodio")};
     QTest::newRow("ppReport3") << QStringLiteral("ppReport3")
                                << QStringList{QStringLiteral("Referencia"), QStringLiteral("Fornecedor"),
-                                              QStringLiteral("DataCad"),    QStringLiteral("VendaOuro"),
+                                              QStringLiteral("DataCad"), QStringLiteral("VendaOuro"),
                                               QStringLiteral("VendaPrata"), QStringLiteral("VendaRodio")};
 }
 
@@ -216,7 +216,7 @@ void TestReportPages::everyFieldOfTheTablePrinted()
         if (!item.field.isEmpty())
             printed.append(item.field);
     }
-    QCOMPARE(printed, fields);   // left to right, Id never
+    QCOMPARE(printed, fields); // left to right, Id never
 }
 
 // ------------------------------------------------------------------ values
@@ -225,7 +225,7 @@ void TestReportPages::rendering_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QVariant>("value");   // invalid: null
+    QTest::addColumn<QVariant>("value"); // invalid: null
     QTest::addColumn<QString>("expected");
 
     const QString money = moneyPattern();

@@ -111,7 +111,7 @@ void TestReportRender::clipping_data()
 {
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("sql");      // sets the first record's value
+    QTest::addColumn<QString>("sql"); // sets the first record's value
     QTest::addColumn<bool>("overflows");
     QTest::addColumn<double>("dpi");
 
@@ -160,8 +160,14 @@ void TestReportRender::clipping()
     // stays clean.
     QVERIFY2(box.adjusted(-1, -1, 1, 1).contains(all),
              qPrintable(QStringLiteral("ink %1,%2 %3x%4 outside box %5,%6 %7x%8")
-                            .arg(all.x()).arg(all.y()).arg(all.width()).arg(all.height())
-                            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+                            .arg(all.x())
+                            .arg(all.y())
+                            .arg(all.width())
+                            .arg(all.height())
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())));
 
     // Glyphs stand a little off their advance: allow an eighth of an em.
     const double em = page->fonts.at(cell.font).pointSize / 72.0 * dpi;
@@ -170,7 +176,7 @@ void TestReportRender::clipping()
     const bool reachesRight = all.right() >= box.right() - edge;
     if (overflows) {
         switch (cell.alignment) {
-        case TextAlign::Left:   // loses its end: starts at the left edge, runs to the right one
+        case TextAlign::Left: // loses its end: starts at the left edge, runs to the right one
         case TextAlign::Right:
         case TextAlign::Center: // loses both ends
             QVERIFY(reachesLeft);
@@ -224,12 +230,13 @@ void TestReportRender::figuresAreNeverCut()
     f.generate(4);
     const auto set = [&](int id, const char *m, const char *d) {
         f.db.exec(QStringLiteral("UPDATE calc SET %1, %2 WHERE Referencia = 'REF-000%3'")
-                      .arg(money.arg(QLatin1String(m)), decimals.arg(QLatin1String(d))).arg(id));
+                      .arg(money.arg(QLatin1String(m)), decimals.arg(QLatin1String(d)))
+                      .arg(id));
     };
     set(1, "999999999.99", "999999.99");
     set(2, "-999999999.99", "-999999.99");
     set(3, "0.01", "0.01");
-    set(4, "17321.84", "750");   // the figures of a 2026 gold quote
+    set(4, "17321.84", "750"); // the figures of a 2026 gold quote
     f.open();
     PageProducer producer(report == QLatin1String("ppReport1") ? makePpReport1() : makePpReport3(), f.pipeline);
     const auto page = producer.page(1);
@@ -250,7 +257,11 @@ void TestReportRender::figuresAreNeverCut()
         QVERIFY2(!drawn.isEmpty(), qPrintable(what));
         QVERIFY2(box.adjusted(-1, -1, 1, 1).contains(drawn),
                  qPrintable(QStringLiteral("%1: ink %2..%3 outside %4..%5")
-                                .arg(what).arg(drawn.left()).arg(drawn.right()).arg(box.left()).arg(box.right())));
+                                .arg(what)
+                                .arg(drawn.left())
+                                .arg(drawn.right())
+                                .arg(box.left())
+                                .arg(box.right())));
 
         // The same text with room to spare, as a text would be drawn.
         PlacedItem roomy = cell;

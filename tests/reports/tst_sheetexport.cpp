@@ -208,10 +208,17 @@ void TestSheetExport::workbookReadsBack()
         int row, column;
         const char *text;
     } texts[] = {
-        {1, 0, "0457"}, {1, 1, "Joalheria São João"}, {2, 0, "+55 11"}, {2, 1, "=2+5"}, {3, 0, "-12"},
-        {3, 1, "@SOMA(A1)"}, {4, 0, "2,5"}, {4, 1, " Ourives \"Ébano\"; Ltda. "},
-        {3, 2, "01/06/1850"},   // before the first day a sheet's date can hold
-        {5, 0, "Linha 1\r\nLinha 2"}, {5, 1, "\tTabulação no início"},
+        {1, 0, "0457"},
+        {1, 1, "Joalheria São João"},
+        {2, 0, "+55 11"},
+        {2, 1, "=2+5"},
+        {3, 0, "-12"},
+        {3, 1, "@SOMA(A1)"},
+        {4, 0, "2,5"},
+        {4, 1, " Ourives \"Ébano\"; Ltda. "},
+        {3, 2, "01/06/1850"}, // before the first day a sheet's date can hold
+        {5, 0, "Linha 1\r\nLinha 2"},
+        {5, 1, "\tTabulação no início"},
     };
     for (const auto &t : texts) {
         const QJsonObject c = cell(book, t.row, t.column);
@@ -227,10 +234,22 @@ void TestSheetExport::workbookReadsBack()
         double value;
         bool isMoney;
     } figures[] = {
-        {1, 3, 687.45, true},     {1, 6, 750, false},        {1, 8, 25, false},       {1, 13, 174.08, true},
-        {1, 12, 135.72, true},    {1, 16, 380.03, true},     {1, 17, 487.42, true},   {2, 10, -50, true},
-        {2, 11, -5197.35, true},  {2, 14, -2.35, false},     {2, 15, 1234567.89, true}, {2, 16, 0, true},
-        {2, 17, 0, true},         {4, 8, 1.01, false},       {4, 9, 2.68, true},      {4, 10, 0.13, true},
+        {1, 3, 687.45, true},
+        {1, 6, 750, false},
+        {1, 8, 25, false},
+        {1, 13, 174.08, true},
+        {1, 12, 135.72, true},
+        {1, 16, 380.03, true},
+        {1, 17, 487.42, true},
+        {2, 10, -50, true},
+        {2, 11, -5197.35, true},
+        {2, 14, -2.35, false},
+        {2, 15, 1234567.89, true},
+        {2, 16, 0, true},
+        {2, 17, 0, true},
+        {4, 8, 1.01, false},
+        {4, 9, 2.68, true},
+        {4, 10, 0.13, true},
     };
     for (const auto &x : figures) {
         const QJsonObject c = cell(book, x.row, x.column);
@@ -419,7 +438,7 @@ void TestSheetExport::ctrlEOffersWorkbookThenCsv()
             if (s.csv) {
                 auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
                 QVERIFY(types);
-                QTest::keyClick(types, Qt::Key_Down);   // as the user picks it
+                QTest::keyClick(types, Qt::Key_Down); // as the user picks it
                 QCOMPARE(types->currentIndex(), 1);
             }
             suggested = d->selectedFiles().value(0);

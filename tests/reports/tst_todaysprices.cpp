@@ -32,9 +32,9 @@ void TestTodaysPrices::pricesAtTodaysQuotes_data()
     // gold ((Milesimo + MaoObra) x quote / 1000) x weight + price + additional,
     // silver and rhodium quote / 1000 x weight + price + additional, each
     // rounded to double, sale = margin x rounded cost.
-    QTest::addColumn<QString>("inputs");   // Milesimo, MaoObra, PesoPeca, PrecoPeca, ValorAdicional, MargemLucro
+    QTest::addColumn<QString>("inputs"); // Milesimo, MaoObra, PesoPeca, PrecoPeca, ValorAdicional, MargemLucro
     QTest::addColumn<TodayQuotes>("quotes");
-    QTest::addColumn<QList<double>>("costs");   // ouro, prata, rodio
+    QTest::addColumn<QList<double>>("costs"); // ouro, prata, rodio
     QTest::addColumn<QList<double>>("sales");
 
     const TodayQuotes day = quotesOfTheDay();
@@ -183,7 +183,8 @@ void TestTodaysPrices::fullListingOffersNoTodaysQuotes()
     whenShown<QuotesDialog>([&shown](QuotesDialog *d) {
         shown = true;
         d->reject();
-    }, 10);
+    },
+                            10);
     QTest::keyClick(&preview, Qt::Key_D, Qt::ControlModifier);
     preview.useTodaysQuotes(quotesOfTheDay());
     QTest::qWait(400);
@@ -209,7 +210,7 @@ void TestTodaysPrices::quotesLineStaysWhole_data()
         << false;
     QTest::newRow("longer than the page")
         << TodaysPrices::quotesLine(TodayQuotes{longest, 999999.99, 999999.99, 999999.99})
-               + QStringLiteral(" · Paládio R$ 999.999,99 · Platina R$ 999.999,99")
+            + QStringLiteral(" · Paládio R$ 999.999,99 · Platina R$ 999.999,99")
         << true;
 }
 
@@ -242,7 +243,7 @@ void TestTodaysPrices::quotesLineStaysWhole()
     if (shrunk) {
         QVERIFY(face.pointSize < 8);
         QVERIFY(face.pointSize >= 6);
-        QVERIFY(width >= item.box.width() * 0.97);   // no smaller than it needs
+        QVERIFY(width >= item.box.width() * 0.97); // no smaller than it needs
     } else {
         QCOMPARE(face.pointSize, 8.0);
     }

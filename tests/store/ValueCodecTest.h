@@ -17,8 +17,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -52,14 +52,13 @@ inline double libcRound15(double v)
     return std::isinf(r) && std::isfinite(v) ? std::copysign(MaxLiteral, v) : r;
 }
 
-const char CreateCalc[] =
-    "CREATE TABLE calc ("
-    "Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-    "Fornecedor VARCHAR( 100 ), Referencia VARCHAR( 100 ), DataCad DATE, "
-    "CotacaoOuro REAL, CotacaoPrata REAL, CotacaoRodio REAL, Milesimo REAL, MaoObra REAL, "
-    "PesoPeca REAL, PrecoPeca REAL, ValorAdicional REAL, MargemLucro REAL, "
-    "CustoOuro REAL, CustoPrata REAL, CustoRodio REAL, "
-    "VendaOuro REAL, VendaPrata REAL, VendaRodio REAL)";
+const char CreateCalc[] = "CREATE TABLE calc ("
+                          "Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                          "Fornecedor VARCHAR( 100 ), Referencia VARCHAR( 100 ), DataCad DATE, "
+                          "CotacaoOuro REAL, CotacaoPrata REAL, CotacaoRodio REAL, Milesimo REAL, MaoObra REAL, "
+                          "PesoPeca REAL, PrecoPeca REAL, ValorAdicional REAL, MargemLucro REAL, "
+                          "CustoOuro REAL, CustoPrata REAL, CustoRodio REAL, "
+                          "VendaOuro REAL, VendaPrata REAL, VendaRodio REAL)";
 
 // One row of the calc table read back through the text form of every
 // column, as the store loads it.

@@ -84,9 +84,7 @@ int main(int argc, char **argv)
     const QDeadlineTimer deadline(seconds * 1000);
     while (!hasRecordOf(rs, other, found)) {
         if (deadline.hasExpired())
-            return say(1, QStringLiteral("%1: o registro de %2 não chegou em %3 s%4")
-                              .arg(own, other).arg(seconds)
-                              .arg(found.isEmpty() ? QString() : QStringLiteral(" (chegou diferente: %1)").arg(found)));
+            return say(1, QStringLiteral("%1: o registro de %2 não chegou em %3 s%4").arg(own, other).arg(seconds).arg(found.isEmpty() ? QString() : QStringLiteral(" (chegou diferente: %1)").arg(found)));
         // The watcher brings it in from the event loop, as in the cost window.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         QThread::msleep(20);

@@ -37,7 +37,7 @@ private slots:
         DailyBackup again(db.dir(), Today);
         QVERIFY(!again.due());
         QCOMPARE(again.runNow(), QString());
-        QCOMPARE(rowsIn(copy), 4);   // the day's copy stays as it was made
+        QCOMPARE(rowsIn(copy), 4); // the day's copy stays as it was made
         QCOMPARE(namesIn(db.dir() + QStringLiteral("/copias")), QStringList{QStringLiteral("calc-2026-03-05.db")});
 
         DailyBackup tomorrow(db.dir(), Today.addDays(1));
@@ -102,7 +102,7 @@ private slots:
         backup.start();
         QVERIFY(backup.running());
         QCoreApplication::processEvents();
-        addRows(db, 5, QStringLiteral("Metais Ávila"));   // another connection writes meanwhile
+        addRows(db, 5, QStringLiteral("Metais Ávila")); // another connection writes meanwhile
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toString(), QString());
         QCOMPARE(differences(db.path(), backup.todaysCopy()), QString());
@@ -117,7 +117,7 @@ private slots:
         addRows(db, 400);
         DailyBackup backup(db.dir(), Today);
         backup.setVfsName(FaultVfs::name());
-        FaultVfs::slowReadOnlyReads(20000);   // only the check opens read-only
+        FaultVfs::slowReadOnlyReads(20000); // only the check opens read-only
         QSignalSpy finished(&backup, &DailyBackup::finished);
         backup.start();
         QVERIFY(waitUntilChecking(backup));
@@ -145,7 +145,7 @@ private slots:
         {
             QFile file(db.path());
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek((file.size() / 1024 / 2) * 1024 + 40));   // inside a page of rows
+            QVERIFY(file.seek((file.size() / 1024 / 2) * 1024 + 40)); // inside a page of rows
             file.write(QByteArray(600, '\x07'));
         }
         DailyBackup backup(db.dir(), Today);
@@ -181,10 +181,10 @@ private slots:
             backup.start();
             QVERIFY(waitUntilChecking(backup));
             if (verdictWaiting)
-                QThread::msleep(500);   // the thread ends; its verdict waits in the queue
+                QThread::msleep(500); // the thread ends; its verdict waits in the queue
         }
         FaultVfs::clear();
-        QCoreApplication::processEvents();   // a verdict left over goes nowhere
+        QCoreApplication::processEvents(); // a verdict left over goes nowhere
         QCOMPARE(namesIn(copies), QStringList());
         QCOMPARE(rowsIn(db.path()), 401);
         DailyBackup next(db.dir(), Today);
@@ -207,7 +207,7 @@ private slots:
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             QVERIFY(backup.running());
-            QCOMPARE(halfFiles(copies).size(), 1);   // the temporary file being written
+            QCOMPARE(halfFiles(copies).size(), 1); // the temporary file being written
         }
         QVERIFY(namesIn(copies).isEmpty());
 
@@ -221,7 +221,7 @@ private slots:
             file.flush();
             file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
         }
-        QVERIFY(Backup::listCopies(copies).isEmpty());   // never offered for restoring
+        QVERIFY(Backup::listCopies(copies).isEmpty()); // never offered for restoring
         DailyBackup backup(db.dir(), Today);
         QCOMPARE(backup.runNow(), QString());
         QCOMPARE(namesIn(copies), QStringList{Backup::dailyName(Today)});

@@ -85,7 +85,8 @@ int modeOf(const QString &path)
 // The umask a user's session usually has, whatever the test runner's.
 struct Umask {
     mode_t old;
-    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : old(::umask(mask)) {}
     ~Umask() { ::umask(old); }
 };
 #endif

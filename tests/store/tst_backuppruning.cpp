@@ -13,8 +13,8 @@ private slots:
     // in the folder are never touched.
     void pruning_data()
     {
-        QTest::addColumn<int>("existing");      // daily copies before today's, newest yesterday
-        QTest::addColumn<int>("newestOffset");  // days from today to the newest existing copy
+        QTest::addColumn<int>("existing");     // daily copies before today's, newest yesterday
+        QTest::addColumn<int>("newestOffset"); // days from today to the newest existing copy
         QTest::addColumn<int>("remaining");
         QTest::newRow("10 old") << 10 << -1 << 11;
         QTest::newRow("29 old") << 29 << -1 << 30;
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(backup.due());
         QCOMPARE(namesIn(copies, QStringLiteral("calc-*.db")).size(), 35);
         QCOMPARE(halfFiles(copies), QStringList());
-        QCOMPARE(rowsIn(db.path()), 301);   // calc.db itself is untouched
+        QCOMPARE(rowsIn(db.path()), 301); // calc.db itself is untouched
 
         FaultVfs::clear();
         QCOMPARE(backup.runNow(), QString());
@@ -131,9 +131,7 @@ private slots:
         QStringList order;
         for (const CopyInfo &c : list)
             order << c.fileName;
-        QCOMPARE(order, QStringList({QStringLiteral("antes-de-restaurar-2026-03-03-101500.db"),
-                                     QStringLiteral("calc-2026-03-03.db"), QStringLiteral("calc-2026-03-02.db"),
-                                     QStringLiteral("calc-2026-03-01.db"), QStringLiteral("agenda.db")}));
+        QCOMPARE(order, QStringList({QStringLiteral("antes-de-restaurar-2026-03-03-101500.db"), QStringLiteral("calc-2026-03-03.db"), QStringLiteral("calc-2026-03-02.db"), QStringLiteral("calc-2026-03-01.db"), QStringLiteral("agenda.db")}));
         QCOMPARE(list.at(0).kind, CopyInfo::Kind::BeforeRestore);
         QCOMPARE(list.at(0).when, QDateTime(QDate(2026, 3, 3), QTime(10, 15)));
         QCOMPARE(list.at(0).records, 8);

@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("not a database") << 1 << "Esta cópia não pode ser restaurada: o arquivo está danificado.";
         QTest::newRow("a page overwritten") << 2 << "Esta cópia não pode ser restaurada: o arquivo está danificado.";
         QTest::newRow("no calc table") << 3
-            << "Esta cópia não pode ser restaurada: o arquivo não é um banco de dados do Programa de Custos.";
+                                       << "Esta cópia não pode ser restaurada: o arquivo não é um banco de dados do Programa de Custos.";
     }
 
     void damagedCopyRefused()
@@ -77,7 +77,7 @@ private slots:
             } else if (damage == 1) {
                 file.write(QByteArray(int(size), '\x5a'));
             } else if (damage == 2) {
-                QVERIFY(file.seek((size / 1024 / 2) * 1024 + 40));   // inside a page of rows
+                QVERIFY(file.seek((size / 1024 / 2) * 1024 + 40)); // inside a page of rows
                 file.write(QByteArray(600, '\x07'));
             }
         }
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(messageOf([&] { Backup::restoreCopy(copy, db.dir()); }), message);
         QCOMPARE(differences(db.path(), now), QString());
         QCOMPARE(namesIn(Backup::folder(db.dir()), QStringLiteral("antes-*")), QStringList());
-        if (damage != 2)   // one damaged page shows only in the full check
+        if (damage != 2) // one damaged page shows only in the full check
             QVERIFY(!Backup::inspect(copy).restorable());
     }
 
@@ -104,10 +104,10 @@ private slots:
         QTest::addColumn<int>("obstacle");
         QTest::addColumn<QString>("message");
         QTest::newRow("disk full") << 0
-            << "A cópia não foi restaurada: o disco está cheio. O banco de dados atual continua como estava.";
+                                   << "A cópia não foi restaurada: o disco está cheio. O banco de dados atual continua como estava.";
         QTest::newRow("another program writing") << 1
-            << "A cópia não foi restaurada: o banco de dados está em uso por outro programa. "
-               "O banco de dados atual continua como estava.";
+                                                 << "A cópia não foi restaurada: o banco de dados está em uso por outro programa. "
+                                                    "O banco de dados atual continua como estava.";
     }
 
     void failedRestoreLeavesCalcDb()

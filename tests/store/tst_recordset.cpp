@@ -307,7 +307,7 @@ void TestRecordSet::valuesTheProgramDidNotWriteLoadButDoNotMatch()
 {
     Fixture f;
     f.testDb().insertRow(QStringLiteral("Fornecedor, PesoPeca, DataCad, CotacaoOuro"),
-                   QStringLiteral("'A', 0.1234567890123456, '2013-03-05 14:30:00', 'abc'"));
+                         QStringLiteral("'A', 0.1234567890123456, '2013-03-05 14:30:00', 'abc'"));
     f.reopen();
     QCOMPARE(f.rs->asFloat(Field::PesoPeca), 0.123456789012346);
     QCOMPARE(f.rs->asDate(), QDate(2013, 3, 5));

@@ -48,9 +48,7 @@ void TestRecordSetCursor::eventsArriveInOrderAroundInsertAndPost()
     f.rs->setFloat(Field::PesoPeca, 9);
     f.rs->insert();
     QVERIFY(f.rs->modified());
-    QCOMPARE(log, QStringList({QStringLiteral("afterPost state=1"),
-                               QStringLiteral("beforeInsert rows=1 state=1"),
-                               QStringLiteral("afterInsert new=1")}));
+    QCOMPARE(log, QStringList({QStringLiteral("afterPost state=1"), QStringLiteral("beforeInsert rows=1 state=1"), QStringLiteral("afterInsert new=1")}));
     QCOMPARE(f.testDb().scalar(QStringLiteral("SELECT PesoPeca FROM calc")).toDouble(), 9.0);
 
     // A new record that received carried values counts as modified: Insert saves it.
@@ -102,7 +100,7 @@ void TestRecordSetCursor::moveToReachesTheRecordAskedForAfterTheSave()
     f.rs->first();
     f.rs->edit();
     f.rs->setString(Field::Fornecedor, QStringLiteral("Z")); // the save moves it to the end
-    f.rs->moveTo(2); // "C" at the time of the click
+    f.rs->moveTo(2);                                         // "C" at the time of the click
     QCOMPARE(f.rs->asString(Field::Fornecedor), QStringLiteral("C"));
 
     // Dropping an untouched new record removes its row before the move.
@@ -214,7 +212,7 @@ void TestRecordSetCursor::sortOfRepeatedTextsFollowsTheCollation()
             t += QStringLiteral(" %1").arg(i % 9973);
         stored << t;
         fx.testDb().insertRow(field + QStringLiteral(", PesoPeca"),
-                        QStringLiteral("%1, %2").arg(t.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + t + QLatin1Char('\'')).arg(i));
+                              QStringLiteral("%1, %2").arg(t.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + t + QLatin1Char('\'')).arg(i));
     }
     fx.testDb().exec(QStringLiteral("COMMIT"));
     fx.reopen();

@@ -87,7 +87,7 @@ void TestServerCopies::snapshotIsTheServersRecordsAsACalcDb()
     s.insertRow(QStringLiteral("Fornecedor, Referencia, DataCad, PesoPeca, VendaOuro"),
                 QStringLiteral("'D''Ouro', 'Referência', '2013-03-05', 22.4, 0.333333333333333"));
     s.insertRow(QStringLiteral("Fornecedor, MaoObra"), QStringLiteral("'\xF0\x9F\x92\x8D anel', 1e15"));
-    s.exec(QStringLiteral("INSERT INTO calc DEFAULT VALUES"));   // every field null
+    s.exec(QStringLiteral("INSERT INTO calc DEFAULT VALUES")); // every field null
     const qint64 gone = s.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Excluído'"));
     s.exec(QStringLiteral("DELETE FROM calc WHERE Id = %1").arg(gone));
     s.reopen();
@@ -141,8 +141,7 @@ void TestServerCopies::restoreReplacesTheServersRecordsForEveryComputer()
     QTemporaryDir data;
     PgConnection server;
     server.setSettings(settingsFor(s.dbname()));
-    const QString before =
-        ServerCopies::restore(server, copy.sqlitePath(), data.path(), QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
+    const QString before = ServerCopies::restore(server, copy.sqlitePath(), data.path(), QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
     QCOMPARE(QFileInfo(before).fileName(), QStringLiteral("antes-de-restaurar-2026-03-05-140709.db"));
     QCOMPARE(QFileInfo(before).absolutePath(), QDir(Backup::folder(data.path())).absolutePath());
     QCOMPARE(recordsOf(before).size(), size_t(4));

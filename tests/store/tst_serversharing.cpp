@@ -135,7 +135,8 @@ void TestServerSharing::terminatedConnectionStaysPendingThenLandsOnce()
     }
     QCOMPARE(s.rs->applyUpdates(-1), 0);
     QCOMPARE(s.rs->pendingCount(), 0);
-    QCOMPARE(s.rowCount(), change == WriteFailure::Change::Insert ? 2 : change == WriteFailure::Change::Delete ? 0 : 1);
+    QCOMPARE(s.rowCount(), change == WriteFailure::Change::Insert ? 2 : change == WriteFailure::Change::Delete ? 0
+                                                                                                               : 1);
     if (change != WriteFailure::Change::Delete)
         QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM calc WHERE Fornecedor = 'Nova'")).toInt(), 1);
 }
@@ -219,7 +220,7 @@ void TestServerSharing::changesMissedWhileAwayAppearAfterReconnect()
     ChangeWatcher watcher(&rs, &storage);
     QCOMPARE(rs.recordCount(), 2);
 
-    proxy.reset();   // away
+    proxy.reset(); // away
     QTest::qWait(700);
     s.exec(QStringLiteral("UPDATE calc SET PesoPeca = 7.5 WHERE Fornecedor = 'Loja'"));
     s.exec(QStringLiteral("DELETE FROM calc WHERE Fornecedor = 'Vai sair'"));
@@ -227,7 +228,7 @@ void TestServerSharing::changesMissedWhileAwayAppearAfterReconnect()
     QTest::qWait(700);
     QCOMPARE(rs.recordCount(), 2);
 
-    proxy = std::make_unique<CutProxy>(serverPort, port);   // back
+    proxy = std::make_unique<CutProxy>(serverPort, port); // back
     rs.insert();
     rs.setString(Field::Fornecedor, QStringLiteral("Minha"));
     rs.post();
@@ -249,9 +250,9 @@ void TestServerSharing::changesMissedWhileAwayAppearAfterReconnect()
 void TestServerSharing::lostReplyAfterCommitLandsOnce_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("beforeRetry");   // what the user does before it is sent again
-    QTest::addColumn<int>("rows");              // rows in the end
-    QTest::addColumn<QString>("supplier");      // the supplier of the record in the end
+    QTest::addColumn<QString>("beforeRetry"); // what the user does before it is sent again
+    QTest::addColumn<int>("rows");            // rows in the end
+    QTest::addColumn<QString>("supplier");    // the supplier of the record in the end
 
     QTest::newRow("insert") << QStringLiteral("insert") << QString() << 2 << QStringLiteral("Nova");
     QTest::newRow("update") << QStringLiteral("update") << QString() << 1 << QStringLiteral("Nova");
@@ -392,7 +393,7 @@ void TestServerSharing::rowThatCannotBeReadNowStays()
     PgStorage &storage = proxied.storage;
 
     s.exec(QStringLiteral("UPDATE calc SET PesoPeca = 7.5"));
-    QTest::qWait(300);   // the notice has come through
+    QTest::qWait(300); // the notice has come through
     const QList<qint32> ids = storage.takeChangedIds();
     QCOMPARE(ids.size(), 1);
     proxy.cutNextReply();

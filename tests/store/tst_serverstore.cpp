@@ -58,8 +58,8 @@ void TestServerStore::emptyDatabaseGetsCalcAndIdsFromThree()
 
 void TestServerStore::unfamiliarCalcIsRefusedUnchanged_data()
 {
-    QTest::addColumn<QString>("change");    // made to our calc by someone else
-    QTest::addColumn<QString>("reason");    // part of the message
+    QTest::addColumn<QString>("change"); // made to our calc by someone else
+    QTest::addColumn<QString>("reason"); // part of the message
 
     QTest::newRow("a column missing") << QStringLiteral("ALTER TABLE calc DROP COLUMN VendaRodio")
                                       << QStringLiteral("18 colunas");
@@ -156,8 +156,7 @@ void TestServerStore::writtenValuesReadBackAndFindTheirRow()
     for (int i = 4; i < FieldCount; ++i) {
         const double want = ValueCodec::round15(number * i);
         QVERIFY2(std::isinf(number * i) ? true : s.rs->asFloat(fieldAt(i)) == want,
-                 qPrintable(QStringLiteral("%1: %2 != %3").arg(fieldName(fieldAt(i))).arg(s.rs->asFloat(fieldAt(i)), 0, 'g', 17)
-                                .arg(want, 0, 'g', 17)));
+                 qPrintable(QStringLiteral("%1: %2 != %3").arg(fieldName(fieldAt(i))).arg(s.rs->asFloat(fieldAt(i)), 0, 'g', 17).arg(want, 0, 'g', 17)));
     }
 
     s.rs->edit();
@@ -213,7 +212,7 @@ void TestServerStore::sendingThisComputersRecordsKeepsTheirIds()
     local.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("''"));
     local.insertRow(QStringLiteral("Fornecedor"), QStringLiteral("'Excluído'"));
     local.exec(QStringLiteral("DELETE FROM calc WHERE Id = 5"));
-    local.exec(QStringLiteral("INSERT INTO calc DEFAULT VALUES"));   // Id 6, every field null
+    local.exec(QStringLiteral("INSERT INTO calc DEFAULT VALUES")); // Id 6, every field null
     local.reopen();
 
     StoreFixture server(Backend::Postgres);
@@ -264,7 +263,7 @@ void TestServerStore::connectFailuresSayWhy_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<QString>("language");   // of the program's environment
+    QTest::addColumn<QString>("language"); // of the program's environment
     struct Case {
         const char *name, *what, *reason;
     } cases[] = {

@@ -358,7 +358,7 @@ void TestStoreStartup::foreignCalcTable_data()
         << QStringLiteral("a tabela calc não tem as colunas VendaOuro, VendaPrata");
     QTest::newRow("calc a view")
         << QString(table).replace(QStringLiteral("\"calc\""), QStringLiteral("dados"))
-               + QStringLiteral("; CREATE VIEW calc AS SELECT * FROM dados")
+            + QStringLiteral("; CREATE VIEW calc AS SELECT * FROM dados")
         << QStringLiteral("calc não é uma tabela");
     QTest::newRow("an extra column") << QString(table).replace(QStringLiteral("\n)"), QStringLiteral(",\n  Obs TEXT\n)"))
                                      << QString();
@@ -373,8 +373,7 @@ void TestStoreStartup::foreignCalcTable()
     DataHome home;
     QVERIFY(QDir().mkpath(home.folder()));
     QVERIFY(writeFile(home.db(), QByteArray()));
-    exec(home.db(), sql + QStringLiteral("; INSERT INTO %1 (Fornecedor) VALUES ('Ourivesaria São João')")
-                              .arg(sql.contains(QLatin1String("VIEW")) ? QStringLiteral("dados") : QStringLiteral("calc")));
+    exec(home.db(), sql + QStringLiteral("; INSERT INTO %1 (Fornecedor) VALUES ('Ourivesaria São João')").arg(sql.contains(QLatin1String("VIEW")) ? QStringLiteral("dados") : QStringLiteral("calc")));
     const QByteArray before = bytesOf(home.db());
 
     Store s;
@@ -412,10 +411,10 @@ void TestStoreStartup::seedDatabase()
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM calc")).toInt(), 0);
     QCOMPARE(scalar(db, QStringLiteral("SELECT name || ':' || seq FROM sqlite_sequence")).toString(), QStringLiteral("calc:2"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_sequence")).toInt(), 1);
-    QVERIFY(scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'calc'")).toString()
-                .contains(QLatin1String("VARCHAR( 100 )")));
+    QVERIFY(scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'calc'")).toString().contains(QLatin1String("VARCHAR( 100 )")));
     QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(name || ' ' || type || ' ' || pk || \"notnull\", ', ') "
-                                       "FROM pragma_table_info('calc')")).toString(),
+                                       "FROM pragma_table_info('calc')"))
+                 .toString(),
              QStringLiteral("Id INTEGER 11, Fornecedor VARCHAR( 100 ) 00, Referencia VARCHAR( 100 ) 00, DataCad DATE 00, "
                             "CotacaoOuro REAL 00, CotacaoPrata REAL 00, CotacaoRodio REAL 00, Milesimo REAL 00, "
                             "MaoObra REAL 00, PesoPeca REAL 00, PrecoPeca REAL 00, ValorAdicional REAL 00, "

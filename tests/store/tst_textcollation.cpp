@@ -153,8 +153,7 @@ void TestTextCollation::ranksFollowTheCollator()
         const QString &a = texts[order[i - 1]], &b = texts[order[i]];
         const int expected = sign(collator.compare(a, b));
         const int got = ranks[order[i - 1]] == ranks[order[i]] ? 0 : -1;
-        QVERIFY2(got == expected, qPrintable(QLatin1Char('"') + a + QStringLiteral("\" then \"") + b
-                                             + QStringLiteral("\": ") + QString::number(expected)));
+        QVERIFY2(got == expected, qPrintable(QLatin1Char('"') + a + QStringLiteral("\" then \"") + b + QStringLiteral("\": ") + QString::number(expected)));
         QVERIFY(ranks[order[i]] - ranks[order[i - 1]] <= 1);
     }
 }

@@ -16,7 +16,6 @@ private slots:
     void round15AgreesWithTheDigitsRoute();
     void numberFromText_data();
     void numberFromText();
-
 };
 
 void TestValueCodec::numberLiteral_data()

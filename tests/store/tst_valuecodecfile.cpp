@@ -59,8 +59,21 @@ void TestValueCodecFile::fileKeepsWhatWasWritten()
     full.setText(Field::Referencia, QStringLiteral(" Referência 'A' "));
     full.setDate(QDate(2013, 3, 5));
     const double numbers[15] = {
-        1.0 / 3.0, 0.1 + 0.2, 1e20, 750, 0.00001, 1.5e-7, -2.5, 0,
-        123456789012345678.0, 1e15, 999999999999999.0, 2.5e-300, 1234.5, DBL_MAX, 5e-324,
+        1.0 / 3.0,
+        0.1 + 0.2,
+        1e20,
+        750,
+        0.00001,
+        1.5e-7,
+        -2.5,
+        0,
+        123456789012345678.0,
+        1e15,
+        999999999999999.0,
+        2.5e-300,
+        1234.5,
+        DBL_MAX,
+        5e-324,
     };
     for (int i = 0; i < 15; ++i)
         full.setNumber(fieldAt(int(Field::CotacaoOuro) + i), numbers[i]);
@@ -117,8 +130,7 @@ void TestValueCodecFile::fileKeepsWhatWasWritten()
             const QString condition = back.isNull(f)
                 ? fieldName(f) + QStringLiteral(" IS NULL")
                 : fieldName(f) + QStringLiteral(" = ") + ValueCodec::fieldLiteral(back, f);
-            const QByteArray found =
-                file.scalar(QStringLiteral("SELECT group_concat(Id) FROM calc WHERE ") + condition);
+            const QByteArray found = file.scalar(QStringLiteral("SELECT group_concat(Id) FROM calc WHERE ") + condition);
             QVERIFY2(found == QByteArray::number(id), qPrintable(condition + QStringLiteral(" found ") + QString::fromLatin1(found)));
         }
     }
@@ -127,7 +139,7 @@ void TestValueCodecFile::fileKeepsWhatWasWritten()
 void TestValueCodecFile::fileValuesOfAnotherProgram_data()
 {
     QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("stored"); // an SQL expression, as another program wrote it
+    QTest::addColumn<QString>("stored");  // an SQL expression, as another program wrote it
     QTest::addColumn<QString>("literal"); // the literal of what the field reads as
 
     const QString number = QStringLiteral("CotacaoOuro");

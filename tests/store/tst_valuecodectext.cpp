@@ -22,7 +22,6 @@ private slots:
     void textCutKeepsWholeCharacters();
 
     void fieldLiteral();
-
 };
 
 void TestValueCodecText::dateLiteral_data()
@@ -150,7 +149,7 @@ void TestValueCodecText::textCutKeepsWholeCharacters_data()
 
     const QString gem = QString::fromUcs4(U"\U0001F48E");
     const QString flag = QString::fromUcs4(U"\U0001F1E7\U0001F1F7"); // two regional indicators, one flag
-    const QString eAcute = QStringLiteral("e\u0301");                   // e and a combining accent
+    const QString eAcute = QStringLiteral("e\u0301");                // e and a combining accent
     const auto xs = [](int n) { return QString(n, QLatin1Char('x')); };
     QTest::newRow("plain text") << xs(600) << xs(510);
     QTest::newRow("emoji across the cut") << xs(509) + gem + QStringLiteral("tail") << xs(509);
@@ -190,7 +189,9 @@ void TestValueCodecText::textFromStored_data()
     const QString smiley = QString::fromUcs4(U"\U0001F600");
     QTest::newRow("utf-8") << QByteArray("Refer\xc3\xaancia") << QStringLiteral("Referência");
     QTest::newRow("blanks kept") << QByteArray(" D'Ouro ") << QStringLiteral(" D'Ouro ");
-    QTest::newRow("invalid utf-8 replaced") << QByteArray("a\xff" "b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("invalid utf-8 replaced") << QByteArray("a\xff"
+                                                          "b")
+                                            << QStringLiteral("a\uFFFDb");
     QTest::newRow("empty") << QByteArray("") << QString();
     QTest::newRow("longer than a record holds") << QByteArray(600, 'a') << QString(510, QLatin1Char('a'));
     QTest::newRow("exactly a record's length") << QByteArray(510, 'a') << QString(510, QLatin1Char('a'));

@@ -63,12 +63,10 @@ struct Fixture {
 };
 
 // A row with every column set, each to a value of its own.
-const char FullColumns[] =
-    "Fornecedor, Referencia, DataCad, CotacaoOuro, CotacaoPrata, CotacaoRodio, Milesimo, MaoObra, PesoPeca, "
-    "PrecoPeca, ValorAdicional, MargemLucro, CustoOuro, CustoPrata, CustoRodio, VendaOuro, VendaPrata, VendaRodio";
-const char FullValues[] =
-    "'Ourivesaria Conceição', 'AN-750', '2026-03-05', 690.5, 8.75, 1450, 750, 50, 22.4, "
-    "180.9, 12.3, 2.1, 12600.5, 389.2, 32660, 26461.05, 817.32, 68586";
+const char FullColumns[] = "Fornecedor, Referencia, DataCad, CotacaoOuro, CotacaoPrata, CotacaoRodio, Milesimo, MaoObra, PesoPeca, "
+                           "PrecoPeca, ValorAdicional, MargemLucro, CustoOuro, CustoPrata, CustoRodio, VendaOuro, VendaPrata, VendaRodio";
+const char FullValues[] = "'Ourivesaria Conceição', 'AN-750', '2026-03-05', 690.5, 8.75, 1450, 750, 50, 22.4, "
+                          "180.9, 12.3, 2.1, 12600.5, 389.2, 32660, 26461.05, 817.32, 68586";
 
 QString otherValue(Field f)
 {
@@ -110,8 +108,8 @@ const char *backendName(Backend b)
     return b == Backend::Sqlite ? "calc.db" : "server";
 }
 
-#define SKIP_WITHOUT_SERVER(backend)                                                                                   \
-    if ((backend) == Backend::Postgres && !PgTestServer::available())                                                  \
+#define SKIP_WITHOUT_SERVER(backend)                                  \
+    if ((backend) == Backend::Postgres && !PgTestServer::available()) \
     QSKIP(qPrintable(PgTestServer::skipMessage()))
 
 } // namespace
@@ -132,9 +130,9 @@ private slots:
 void TestWriteContract::rowConditionFindsOnlyTheRowAsLoaded_data()
 {
     QTest::addColumn<Backend>("backend");
-    QTest::addColumn<bool>("fullRow");       // the record has every field set, or none but Id
-    QTest::addColumn<QString>("column");     // what another program changes; "" for nothing
-    QTest::addColumn<QString>("value");      // its new value
+    QTest::addColumn<bool>("fullRow");   // the record has every field set, or none but Id
+    QTest::addColumn<QString>("column"); // what another program changes; "" for nothing
+    QTest::addColumn<QString>("value");  // its new value
     QTest::addColumn<bool>("deleteInWindow");
 
     for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
@@ -200,7 +198,8 @@ void TestWriteContract::rowConditionFindsOnlyTheRowAsLoaded()
             QCOMPARE(s.db.rowCount(), 1);
         } else {
             QCOMPARE(s.db.scalar(QStringLiteral("SELECT Referencia || ' ' || CAST(MargemLucro AS TEXT) FROM calc WHERE Id = %1")
-                                     .arg(target)).toString(),
+                                     .arg(target))
+                         .toString(),
                      QStringLiteral("minha 3.5"));
         }
         return;
@@ -309,7 +308,7 @@ void TestWriteContract::currentRecordAfterDelete_data()
     QTest::addColumn<QStringList>("suppliers"); // inserted in this order
     QTest::addColumn<QString>("sortBy");
     QTest::addColumn<QString>("deleted");
-    QTest::addColumn<QString>("current");       // "" for no record
+    QTest::addColumn<QString>("current"); // "" for no record
 
     const QStringList abc{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gama")};
     const QStringList shuffled{QStringLiteral("Gama"), QStringLiteral("Alfa"), QStringLiteral("Beta")};
@@ -319,7 +318,7 @@ void TestWriteContract::currentRecordAfterDelete_data()
         QTest::addRow("%s: middle: the next", on) << b << abc << QString() << QStringLiteral("Beta") << QStringLiteral("Gama");
         QTest::addRow("%s: last: the new last", on) << b << abc << QString() << QStringLiteral("Gama") << QStringLiteral("Beta");
         QTest::addRow("%s: the only one: none", on) << b << QStringList{QStringLiteral("Alfa")} << QString()
-                                                   << QStringLiteral("Alfa") << QString();
+                                                    << QStringLiteral("Alfa") << QString();
         // The next one in the order shown, not by Id.
         QTest::addRow("%s: sorted: the next in the sort", on) << b << shuffled << QStringLiteral("Fornecedor")
                                                               << QStringLiteral("Alfa") << QStringLiteral("Beta");

@@ -108,7 +108,7 @@ void CutProxy::run()
                 closeSocket(client);
                 closeSocket(server);
             }
-            continue;   // the list of descriptors changed
+            continue; // the list of descriptors changed
         }
         std::vector<size_t> closed;
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -122,7 +122,7 @@ void CutProxy::run()
             if (!close && (s.revents & (POLLIN | POLLHUP | POLLERR))) {
                 const int n = int(::recv(s.fd, buffer, sizeof buffer, 0));
                 if (n > 0 && m_cut.exchange(false))
-                    close = true;   // the answer is lost with the connection
+                    close = true; // the answer is lost with the connection
                 else
                     close = n <= 0 || int(::send(c.fd, buffer, n, NoSignal)) != n;
             }

@@ -29,7 +29,7 @@ private:
     void run();
     quint16 m_targetPort;
     quint16 m_port = 0;
-    qintptr m_listen = -1;   // the system's socket
+    qintptr m_listen = -1; // the system's socket
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -15,7 +15,7 @@ public:
     // Which files a write or sync fault hits.
     enum FileKind : unsigned {
         MainDb = 1u << 0,
-        Journal = 1u << 1,   // rollback journal
+        Journal = 1u << 1, // rollback journal
         Wal = 1u << 2,
         OtherFile = 1u << 3, // temporary files, statement journals
         AnyFile = MainDb | Journal | Wal | OtherFile

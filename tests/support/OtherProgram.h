@@ -11,16 +11,17 @@ struct sqlite3;
 // reached the file.
 class OtherProgram {
 public:
-    explicit OtherProgram(QString path = QString()) : m_otherPath(std::move(path)) {}
+    explicit OtherProgram(QString path = QString())
+        : m_otherPath(std::move(path)) {}
     ~OtherProgram();
     OtherProgram(const OtherProgram &) = delete;
     OtherProgram &operator=(const OtherProgram &) = delete;
 
-    sqlite3 *other();                            // opened on first use
+    sqlite3 *other(); // opened on first use
     void closeOther();
-    void exec(const QString &sql);               // a failing statement fails the test
-    int execRc(const QString &sql);              // the engine's code
-    QVariant scalar(const QString &sql);         // first column of the first row
+    void exec(const QString &sql);       // a failing statement fails the test
+    int execRc(const QString &sql);      // the engine's code
+    QVariant scalar(const QString &sql); // first column of the first row
     int rowCount();
     QString integrityCheck();
     // Inserts a row with the given column literals, e.g.

@@ -9,8 +9,8 @@
 
 #include <QTest>
 
-#define SKIP_WITHOUT_SERVER()                                                                                          \
-    if (!PgTestServer::available())                                                                                    \
+#define SKIP_WITHOUT_SERVER()       \
+    if (!PgTestServer::available()) \
     QSKIP(qPrintable(PgTestServer::skipMessage()))
 
 inline PgSettings settingsFor(const QString &dbname)

@@ -141,7 +141,8 @@ QString StoreFixture::tableText()
     for (int i = 0; i < FieldCount; ++i)
         columns << QStringLiteral("quote(%1)").arg(fieldName(fieldAt(i)));
     return scalar(QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM calc ORDER BY Id)")
-                      .arg(columns.join(QStringLiteral(" || ',' || ")))).toString();
+                      .arg(columns.join(QStringLiteral(" || ',' || "))))
+        .toString();
 }
 
 SqliteConnection *StoreFixture::sqliteConnection() const

@@ -19,7 +19,8 @@ class SqliteConnection;
 class Storage;
 class TestDb;
 
-enum class Backend { Sqlite, Postgres };
+enum class Backend { Sqlite,
+                     Postgres };
 
 namespace PgTestServer {
 // Whether the test server is running; its absence makes server tests skip.

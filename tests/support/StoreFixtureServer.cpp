@@ -20,7 +20,8 @@ PGconn *pgTestConnect(const QString &dbname)
     PGconn *c = PQconnectdbParams(keys, values, 0);
     if (PQstatus(c) != CONNECTION_OK)
         qFatal("cannot reach the test server: %s", PQerrorMessage(c));
-    PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void *, const char *) {}, nullptr);
     return c;
 }
 

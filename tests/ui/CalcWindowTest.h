@@ -12,8 +12,8 @@
 #include "widgets/FailureHandler.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>

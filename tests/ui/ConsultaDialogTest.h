@@ -17,8 +17,8 @@
 #include "ui/ufrmConsultaCalc.h"
 #include "widgets/MessageBox.h"
 
-#include <QAbstractItemModelTester>
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -154,8 +154,8 @@ constexpr int kCotacaoOuro = 3;
 constexpr int kVendaOuro = 15;
 
 // Opens the dialog as the cost window does, shown and active.
-#define OPEN_DIALOG(dlg, store)                                     \
-    auto dlg = std::make_unique<TfrmConsultaCalc>(&(store).ds);     \
-    dlg->show();                                                    \
-    dlg->activateWindow();                                          \
+#define OPEN_DIALOG(dlg, store)                                 \
+    auto dlg = std::make_unique<TfrmConsultaCalc>(&(store).ds); \
+    dlg->show();                                                \
+    dlg->activateWindow();                                      \
     QVERIFY(QTest::qWaitForWindowActive(dlg.get()))

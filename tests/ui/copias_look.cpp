@@ -41,9 +41,9 @@ void addRecords(const QString &path, int count, unsigned seed)
         const double ouro = 690 + (rng() % 400) / 100.0;
         const double custo = (750 + 80) * ouro / 1000 * peso + 350;
         const QString sql = QStringLiteral(
-            "INSERT INTO calc (Fornecedor, Referencia, DataCad, CotacaoOuro, CotacaoPrata, CotacaoRodio, Milesimo, "
-            "MaoObra, PesoPeca, PrecoPeca, ValorAdicional, MargemLucro, CustoOuro, VendaOuro) VALUES "
-            "('%1', 'AN-%2', '2026-02-%3', %4, 5400, 2100, 750, 80, %5, 300, 50, 2.4, %6, %7)")
+                                "INSERT INTO calc (Fornecedor, Referencia, DataCad, CotacaoOuro, CotacaoPrata, CotacaoRodio, Milesimo, "
+                                "MaoObra, PesoPeca, PrecoPeca, ValorAdicional, MargemLucro, CustoOuro, VendaOuro) VALUES "
+                                "('%1', 'AN-%2', '2026-02-%3', %4, 5400, 2100, 750, 80, %5, 300, 50, 2.4, %6, %7)")
                                 .arg(QString::fromUtf8(suppliers[rng() % 6]))
                                 .arg(1000 + rng() % 9000)
                                 .arg(1 + rng() % 28, 2, 10, QLatin1Char('0'))
@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
         QTimer::singleShot(600, [&] {
             QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/copias-question.png"));
             QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);   // "Restaurar" was not the default
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // "Restaurar" was not the default
         });
         QTimer::singleShot(300, [dialog] {
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnRestaurar")), Qt::LeftButton);

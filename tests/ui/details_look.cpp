@@ -42,8 +42,7 @@ void shoot(QWidget &w, const QString &name, int pad = 8)
 {
     QTest::qWait(400);
     const QRect frame = w.frameGeometry().adjusted(-pad, -pad, pad, pad);
-    QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(out + QLatin1Char('/') + name);
+    QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(out + QLatin1Char('/') + name);
 }
 
 void showAt(QWidget &w, QPoint at)

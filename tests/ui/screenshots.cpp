@@ -16,13 +16,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {

@@ -26,14 +26,22 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("editDeleteCancelPost");
 
-        QTest::newRow("browsing, with records") << true << "" << "1100";
-        QTest::newRow("browsing, empty") << false << "" << "1000";
-        QTest::newRow("editing by F2") << true << "F2" << "0111";
-        QTest::newRow("editing by typing") << true << "type" << "0111";
-        QTest::newRow("inserting with stored records") << true << "Insert" << "0111";
-        QTest::newRow("inserting on an empty list by F2") << false << "F2" << "0011";
-        QTest::newRow("inserting on an empty list by typing") << false << "type" << "0011";
-        QTest::newRow("after Cancelar on an empty list") << false << "type+cancel" << "1000";
+        QTest::newRow("browsing, with records") << true << ""
+                                                << "1100";
+        QTest::newRow("browsing, empty") << false << ""
+                                         << "1000";
+        QTest::newRow("editing by F2") << true << "F2"
+                                       << "0111";
+        QTest::newRow("editing by typing") << true << "type"
+                                           << "0111";
+        QTest::newRow("inserting with stored records") << true << "Insert"
+                                                       << "0111";
+        QTest::newRow("inserting on an empty list by F2") << false << "F2"
+                                                          << "0011";
+        QTest::newRow("inserting on an empty list by typing") << false << "type"
+                                                              << "0011";
+        QTest::newRow("after Cancelar on an empty list") << false << "type+cancel"
+                                                         << "1000";
     }
 
     void enabledStates()
@@ -123,10 +131,10 @@ private slots:
         fx->seed();
         win = fx->openWindow();
         const QStringList cycle = {
-            QStringLiteral("edtReferencia"),   QStringLiteral("edtDataCad"),      QStringLiteral("edtCotacaoOuro"),
+            QStringLiteral("edtReferencia"), QStringLiteral("edtDataCad"), QStringLiteral("edtCotacaoOuro"),
             QStringLiteral("edtCotacaoPrata"), QStringLiteral("edtCotacaoRodio"), QStringLiteral("edtMilesimo"),
-            QStringLiteral("edtMaoObra"),      QStringLiteral("edtPesoPeca"),     QStringLiteral("edtPrecoPeca"),
-            QStringLiteral("edtAdicional"),    QStringLiteral("edtMargemLucro"),  QStringLiteral("edtFornecedor")};
+            QStringLiteral("edtMaoObra"), QStringLiteral("edtPesoPeca"), QStringLiteral("edtPrecoPeca"),
+            QStringLiteral("edtAdicional"), QStringLiteral("edtMargemLucro"), QStringLiteral("edtFornecedor")};
         QStringList visited;
         for (int i = 0; i < cycle.size(); ++i) {
             typeKey(Qt::Key_Tab);
@@ -196,11 +204,7 @@ private slots:
         const struct {
             const char *button;
             const char *tip;
-        } tips[] = {{"btnConsultar", "Consultar (F3)"}, {"btnInsert", "Inserir (Ins)"},
-                    {"btnEdit", "Alterar (F2)"},         {"btnDelete", "Excluir (Ctrl+Del)"},
-                    {"btnCancel", "Cancelar"},           {"btnPost", "Gravar (Ctrl+S)"},
-                    {"btnPrint", "Imprimir (Ctrl+P)"},   {"btnList", "Listagem (Ctrl+Shift+P)"},
-                    {"btnFechar", "Sair (Esc)"}};
+        } tips[] = {{"btnConsultar", "Consultar (F3)"}, {"btnInsert", "Inserir (Ins)"}, {"btnEdit", "Alterar (F2)"}, {"btnDelete", "Excluir (Ctrl+Del)"}, {"btnCancel", "Cancelar"}, {"btnPost", "Gravar (Ctrl+S)"}, {"btnPrint", "Imprimir (Ctrl+P)"}, {"btnList", "Listagem (Ctrl+Shift+P)"}, {"btnFechar", "Sair (Esc)"}};
         for (const auto &t : tips) {
             QToolButton *b = button(t.button);
             QVERIFY2(b, t.button);

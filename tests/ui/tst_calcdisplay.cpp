@@ -27,12 +27,26 @@ private slots:
         QTest::addColumn<QString>("decimal");
         QTest::addColumn<QString>("moneyShows");
         QTest::addColumn<QString>("decimalShows");
-        QTest::newRow("2026 gold quote") << "17321.84" << "750" << "R$ 17.321,84" << "750,00";
-        QTest::newRow("six-figure price") << "168000" << "25.5" << "R$ 168.000,00" << "25,50";
-        QTest::newRow("largest") << "999999999.99" << "999999.99" << "R$ 999.999.999,99" << "999.999,99";
-        QTest::newRow("largest negative") << "-999999999.99" << "-999999.99" << "-R$ 999.999.999,99"
+        QTest::newRow("2026 gold quote") << "17321.84"
+                                         << "750"
+                                         << "R$ 17.321,84"
+                                         << "750,00";
+        QTest::newRow("six-figure price") << "168000"
+                                          << "25.5"
+                                          << "R$ 168.000,00"
+                                          << "25,50";
+        QTest::newRow("largest") << "999999999.99"
+                                 << "999999.99"
+                                 << "R$ 999.999.999,99"
+                                 << "999.999,99";
+        QTest::newRow("largest negative") << "-999999999.99"
+                                          << "-999999.99"
+                                          << "-R$ 999.999.999,99"
                                           << "-999.999,99";
-        QTest::newRow("smallest") << "0.01" << "0.01" << "R$ 0,01" << "0,01";
+        QTest::newRow("smallest") << "0.01"
+                                  << "0.01"
+                                  << "R$ 0,01"
+                                  << "0,01";
     }
 
     void numericEditorsShowWholeFigures()
@@ -99,9 +113,7 @@ private slots:
             const QImage squeezed = wide.copy(whole).scaled(drawn.size(), Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation);
             const double likeness = inkLikeness(squeezed, inside.copy(drawn));
-            QVERIFY2(likeness > 0.7, qPrintable(QStringLiteral("%1 \"%2\": %3 (drawn %4 px of %5)")
-                                                    .arg(QLatin1String(name), e->text())
-                                                    .arg(likeness).arg(drawn.width()).arg(whole.width())));
+            QVERIFY2(likeness > 0.7, qPrintable(QStringLiteral("%1 \"%2\": %3 (drawn %4 px of %5)").arg(QLatin1String(name), e->text()).arg(likeness).arg(drawn.width()).arg(whole.width())));
             QVERIFY2(drawn.width() <= whole.width() + 1, name);
         }
     }
@@ -115,8 +127,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("nextShows");
-        QTest::newRow("date that does not exist") << "edtDataCad" << "31022024" << "edtCotacaoOuro" << "R$ 100,00";
-        QTest::newRow("lone minus") << "edtAdicional" << "-" << "edtMargemLucro" << "2,00";
+        QTest::newRow("date that does not exist") << "edtDataCad"
+                                                  << "31022024"
+                                                  << "edtCotacaoOuro"
+                                                  << "R$ 100,00";
+        QTest::newRow("lone minus") << "edtAdicional"
+                                    << "-"
+                                    << "edtMargemLucro"
+                                    << "2,00";
     }
 
     void editorsAfterRefusedEntry()
@@ -126,7 +144,7 @@ private slots:
         QFETCH(QString, next);
         QFETCH(QString, nextShows);
         openOnExample();
-        MessageBox::setHook({});   // the real box, with its window activation
+        MessageBox::setHook({}); // the real box, with its window activation
 
         enter(refusing.toLatin1().constData());
         typeText(typed);

@@ -240,7 +240,7 @@ private slots:
         });
         typeKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(listed, 1);
-        QCOMPARE(editor("edtFornecedor")->text(), QStringLiteral("XYZ"));   // nothing pasted
+        QCOMPARE(editor("edtFornecedor")->text(), QStringLiteral("XYZ")); // nothing pasted
         QApplication::setActiveWindow(win.get());
         QVERIFY(QTest::qWaitForWindowActive(win.get()));
         QCOMPARE(focusedName(), QStringLiteral("edtFornecedor"));

@@ -9,8 +9,8 @@
 #include "tests/ui/CalcWindowFixture.h"
 #include "ui/ufrmCalc.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 
 #include <atomic>

@@ -88,12 +88,18 @@ private slots:
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("cost window") << "TfrmCalc" << "Programa de Custos";
-        QTest::newRow("search") << "TfrmConsultaCalc" << "Consulta";
-        QTest::newRow("copies") << "TfrmCopias" << "Cópias de segurança";
-        QTest::newRow("pending changes") << "PendingChangesDialog" << "Alterações não gravadas";
-        QTest::newRow("today's quotes") << "QuotesDialog" << "Cotações do dia";
-        QTest::newRow("preview") << "PrintPreview" << "Visualizar impressão";
+        QTest::newRow("cost window") << "TfrmCalc"
+                                     << "Programa de Custos";
+        QTest::newRow("search") << "TfrmConsultaCalc"
+                                << "Consulta";
+        QTest::newRow("copies") << "TfrmCopias"
+                                << "Cópias de segurança";
+        QTest::newRow("pending changes") << "PendingChangesDialog"
+                                         << "Alterações não gravadas";
+        QTest::newRow("today's quotes") << "QuotesDialog"
+                                        << "Cotações do dia";
+        QTest::newRow("preview") << "PrintPreview"
+                                 << "Visualizar impressão";
     }
 
     void wholeCaption()

@@ -42,7 +42,7 @@ void TestConsultaGrid::gridKeysMoveTheRecordSet_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("start");
-    QTest::addColumn<QString>("expect");   // next, prev, first, last, pageDown, pageUp, top, bottom, same
+    QTest::addColumn<QString>("expect"); // next, prev, first, last, pageDown, pageUp, top, bottom, same
 
     const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
     QTest::newRow("Down") << int(Qt::Key_Down) << none << 150 << "next";
@@ -214,7 +214,7 @@ void TestConsultaGrid::closingKeepsTheRecordTheCursorWasLeftOn()
     QTimer::singleShot(0, dialog, [dialog] {
         dialog->DBGrid1->setFocus(Qt::TabFocusReason);
         QTest::keyClick(dialog->DBGrid1, Qt::Key_End);
-        dialog->close();   // the close box
+        dialog->close(); // the close box
     });
     dialog->exec();
     delete dialog;
@@ -224,7 +224,11 @@ void TestConsultaGrid::closingKeepsTheRecordTheCursorWasLeftOn()
 // ------------------------------------------------------------ pending edits
 
 namespace {
-enum PendingAction { KeyDown, ClickRow, Search, TitleClickSameColumn, EscInGrid };
+enum PendingAction { KeyDown,
+                     ClickRow,
+                     Search,
+                     TitleClickSameColumn,
+                     EscInGrid };
 }
 
 void TestConsultaGrid::pendingEditEndsByTheRecordSetsRule_data()

@@ -100,22 +100,44 @@ void TestConsultaSearch::searchByFieldKind_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("current");   // the current record's value in the column afterwards
+    QTest::addColumn<QString>("current"); // the current record's value in the column afterwards
     QTest::addColumn<QString>("box");
 
     // The search starts on "Ouro Fino" (305; 05/05/2010).
-    QTest::newRow("text, any case") << kFornecedor << "ouro p" << "Ouro Preto" << "Ouro Preto";
-    QTest::newRow("text, accents count") << kFornecedor << "abácaxi" << "ABC Ltda" << "ABácaxi";
-    QTest::newRow("text, * is literal") << kFornecedor << "*" << "Ouro Fino" << "*";
-    QTest::newRow("text, quote is literal") << kFornecedor << "d'o" << "D'Ouro Joias" << "D'Ouro Joias";
+    QTest::newRow("text, any case") << kFornecedor << "ouro p"
+                                    << "Ouro Preto"
+                                    << "Ouro Preto";
+    QTest::newRow("text, accents count") << kFornecedor << "abácaxi"
+                                         << "ABC Ltda"
+                                         << "ABácaxi";
+    QTest::newRow("text, * is literal") << kFornecedor << "*"
+                                        << "Ouro Fino"
+                                        << "*";
+    QTest::newRow("text, quote is literal") << kFornecedor << "d'o"
+                                            << "D'Ouro Joias"
+                                            << "D'Ouro Joias";
     QTest::newRow("text longer than every value")
-        << kFornecedor << "abdala metais ltda" << "Abdala Metais" << "Abdala Metais ltda";
-    QTest::newRow("number, exact value") << kCotacaoOuro << "123,45" << "123,45" << "123,45";
-    QTest::newRow("number, trailing zero") << kCotacaoOuro << "1234,50" << "1234,5" << "1234,5";
-    QTest::newRow("number, first digits only") << kCotacaoOuro << "12" << "305" << "12";
-    QTest::newRow("number, other separator") << kCotacaoOuro << "123.45" << "305" << "123.45";
-    QTest::newRow("date") << kData << "05/03/2013" << "05/03/2013" << "05/03/2013";
-    QTest::newRow("no such date") << kData << "31/02/2013" << "05/05/2010" << "31/02/2013";
+        << kFornecedor << "abdala metais ltda"
+        << "Abdala Metais"
+        << "Abdala Metais ltda";
+    QTest::newRow("number, exact value") << kCotacaoOuro << "123,45"
+                                         << "123,45"
+                                         << "123,45";
+    QTest::newRow("number, trailing zero") << kCotacaoOuro << "1234,50"
+                                           << "1234,5"
+                                           << "1234,5";
+    QTest::newRow("number, first digits only") << kCotacaoOuro << "12"
+                                               << "305"
+                                               << "12";
+    QTest::newRow("number, other separator") << kCotacaoOuro << "123.45"
+                                             << "305"
+                                             << "123.45";
+    QTest::newRow("date") << kData << "05/03/2013"
+                          << "05/03/2013"
+                          << "05/03/2013";
+    QTest::newRow("no such date") << kData << "31/02/2013"
+                                  << "05/05/2010"
+                                  << "31/02/2013";
 }
 
 void TestConsultaSearch::searchByFieldKind()
@@ -191,7 +213,7 @@ void TestConsultaSearch::searchFollowsTheClickedColumn()
     QTest::mouseClick(dlg->DBGrid1->horizontalHeader()->viewport(), Qt::LeftButton, {},
                       titleCentre(dlg->DBGrid1, kReferencia));
     QCOMPARE(box->searchField(), QStringLiteral("Referencia"));
-    QCOMPARE(box->text(), QStringLiteral("PU-3"));   // Xavier Joias is still current
+    QCOMPARE(box->text(), QStringLiteral("PU-3")); // Xavier Joias is still current
 
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClicks(box, QStringLiteral("an-2x"));

@@ -40,12 +40,12 @@ void TestConsultaSort::titleClickSortsWithNullsFirst_data()
 
     QTest::newRow("text") << kFornecedor
                           << texts({"", "abacaxi Ouro", "ABC Ltda", "Abdala Metais", "D'Ouro Joias",
-                                         "Ouro Fino", "Ouro Preto", "Xavier Joias"});
+                                    "Ouro Fino", "Ouro Preto", "Xavier Joias"});
     QTest::newRow("other text") << kReferencia
                                 << texts({"", "AN-1", "AN-2", "AN-3", "BR-7", "CO-9", "PI-5", "PU-3"});
     QTest::newRow("date") << kData
                           << texts({"", "05/05/2010", "01/07/2011", "10/01/2012", "05/03/2013", "05/03/2013",
-                                         "02/02/2014", "06/06/2015"});
+                                    "02/02/2014", "06/06/2015"});
     QTest::newRow("number") << kCotacaoOuro
                             << texts({"", "77", "98,5", "98,5", "123,45", "305", "310", "1234,5"});
     QTest::newRow("derived number") << kVendaOuro

@@ -78,15 +78,33 @@ private slots:
         QTest::addColumn<QString>("unfocused");
         QTest::addColumn<QString>("focused");
 
-        QTest::newRow("money") << true << "1234.56" << "R$ 1.234,56" << "1234,56";
-        QTest::newRow("negative money") << true << "-1234.56" << "-R$ 1.234,56" << "-1234,56";
-        QTest::newRow("zero money") << true << "0" << "R$ 0,00" << "0";
-        QTest::newRow("money without value") << true << "NULL" << "" << "";
-        QTest::newRow("money rounds only on display") << true << "16.825" << "R$ 16,83" << "16,825";
-        QTest::newRow("decimal") << false << "1234.5" << "1.234,50" << "1234,5";
-        QTest::newRow("negative decimal") << false << "-0.5" << "-0,50" << "-0,5";
-        QTest::newRow("decimal without value") << false << "NULL" << "" << "";
-        QTest::newRow("fifteen digits at most") << false << "0.1234567890123456" << "0,12" << "0,123456789012346";
+        QTest::newRow("money") << true << "1234.56"
+                               << "R$ 1.234,56"
+                               << "1234,56";
+        QTest::newRow("negative money") << true << "-1234.56"
+                                        << "-R$ 1.234,56"
+                                        << "-1234,56";
+        QTest::newRow("zero money") << true << "0"
+                                    << "R$ 0,00"
+                                    << "0";
+        QTest::newRow("money without value") << true << "NULL"
+                                             << ""
+                                             << "";
+        QTest::newRow("money rounds only on display") << true << "16.825"
+                                                      << "R$ 16,83"
+                                                      << "16,825";
+        QTest::newRow("decimal") << false << "1234.5"
+                                 << "1.234,50"
+                                 << "1234,5";
+        QTest::newRow("negative decimal") << false << "-0.5"
+                                          << "-0,50"
+                                          << "-0,5";
+        QTest::newRow("decimal without value") << false << "NULL"
+                                               << ""
+                                               << "";
+        QTest::newRow("fifteen digits at most") << false << "0.1234567890123456"
+                                                << "0,12"
+                                                << "0,123456789012346";
     }
 
     void numberDisplay()
@@ -196,10 +214,10 @@ private slots:
     // exactly what the editor shows.
     void textLengthKeepsWholeCharacters_data()
     {
-        QTest::addColumn<int>("already");     // units typed before
+        QTest::addColumn<int>("already"); // units typed before
         QTest::addColumn<QString>("insert");
-        QTest::addColumn<bool>("paste");      // pasted, or typed as one key
-        QTest::addColumn<QString>("added");   // what the editor adds
+        QTest::addColumn<bool>("paste");    // pasted, or typed as one key
+        QTest::addColumn<QString>("added"); // what the editor adds
 
         const QString gem = QString::fromUcs4(U"\U0001F48E");
         const QString eAcute = QStringLiteral("e\u0301");

@@ -7,25 +7,25 @@
 #include "app/ufrmPrincipal.h"
 #include "format/FormatSettings.h"
 #include "store/CalcSchema.h"
+#include "store/DailyBackup.h"
 #include "store/SqliteConnection.h"
 #include "store/StoreChoice.h"
 #include "store/StoreStartup.h"
 #include "tests/support/CutProxy.h"
 #include "tests/support/DataLocation.h"
 #include "tests/support/StoreFixture.h"
-#include "widgets/MessageBox.h"
 #include "ui/ufrmBancoDados.h"
 #include "ui/ufrmCalc.h"
 #include "ui/ufrmCopias.h"
-#include "store/DailyBackup.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -69,32 +69,31 @@ void fillServer(TfrmBancoDados &d, const QString &dbname, const QString &port, c
     child<QLineEdit>(&d, "edtUsuario")->setText(user);
 }
 
-#define SKIP_WITHOUT_SERVER()                                                                                          \
-    if (!PgTestServer::available())                                                                                    \
+#define SKIP_WITHOUT_SERVER()       \
+    if (!PgTestServer::available()) \
     QSKIP(qPrintable(PgTestServer::skipMessage()))
 
 // A self-signed certificate of someone else ("CN=outro", valid until 2126),
 // which never signed the test server's.
-const char OtherCertificate[] =
-    "-----BEGIN CERTIFICATE-----\n"
-    "MIIDAzCCAeugAwIBAgIUEo5zGpRheJG7kCZNb9sPhAK0x88wDQYJKoZIhvcNAQEL\n"
-    "BQAwEDEOMAwGA1UEAwwFb3V0cm8wIBcNMjYxMjEzMTA0ODEyWhgPMjEyNjExMTkx\n"
-    "MDQ4MTJaMBAxDjAMBgNVBAMMBW91dHJvMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8A\n"
-    "MIIBCgKCAQEA2+hgodllpA37I6RrB8zKxgHckp1/Baxhmx06DnmRfUCeJAXc81BP\n"
-    "NvUHd0ERo/O8SxjO5R0VVWTZsqhn/PCy3Gyl399TxjV1gnXNY/rBb7ZLPqvPfrQz\n"
-    "LGwORThWghLpMfm8Ayg6pW8TiB3MQLGgd6uZ/7oMvJqtMhdmqUYCnTARDFIf9F1Y\n"
-    "pbuNAXbO9Bg/8CxHd0DmPa2mj6T764Pm9MJxXOLHoC+aDWYlowxO/w9+4b+6WZlv\n"
-    "op30ihVYvQ9jmrmd+QUfh98TfoPeeuELqRfSuBuRjQMyTtmTIa3eQQ9qWkBS65kC\n"
-    "cJn8yWKp02rdXESeMlY6ZNrV+3qAQmqAGwIDAQABo1MwUTAdBgNVHQ4EFgQUqHyb\n"
-    "LlNp6lF/3aKibB8PUaXoP6EwHwYDVR0jBBgwFoAUqHybLlNp6lF/3aKibB8PUaXo\n"
-    "P6EwDwYDVR0TAQH/BAUwAwEB/zANBgkqhkiG9w0BAQsFAAOCAQEApi67uEGRUrzV\n"
-    "P07ZrRqYoo9gao2juZ/rEg9ObzG4Q8cmVT0fqZYzYRUGjYK4FRxDK1Pge7JzVtnt\n"
-    "lms7zRlF9jY4xbnXKo3//rLJD870+/grT1pogdDHB3v5TZ+Zhs51ZQhiibRIWMsf\n"
-    "C7dRDrH6qKE3XtmL/KK9e6Zo2YKdZYw/uZb2M2fz88Dis9Q84vlg6+cRzUJ7dRxZ\n"
-    "qrRv1XdF08FTutOTEYe87qB7p90qrTN1OQxXjCuJcnuPuuiUZ0EB5rXF0JuhCYiN\n"
-    "uGPxl6HqEdTEajO7pnBRPvxmt51Mq4FJ2guI1YhyY22x7v9GiaqtPROMqT6Hlg6e\n"
-    "KbmF77wYBQ==\n"
-    "-----END CERTIFICATE-----\n";
+const char OtherCertificate[] = "-----BEGIN CERTIFICATE-----\n"
+                                "MIIDAzCCAeugAwIBAgIUEo5zGpRheJG7kCZNb9sPhAK0x88wDQYJKoZIhvcNAQEL\n"
+                                "BQAwEDEOMAwGA1UEAwwFb3V0cm8wIBcNMjYxMjEzMTA0ODEyWhgPMjEyNjExMTkx\n"
+                                "MDQ4MTJaMBAxDjAMBgNVBAMMBW91dHJvMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8A\n"
+                                "MIIBCgKCAQEA2+hgodllpA37I6RrB8zKxgHckp1/Baxhmx06DnmRfUCeJAXc81BP\n"
+                                "NvUHd0ERo/O8SxjO5R0VVWTZsqhn/PCy3Gyl399TxjV1gnXNY/rBb7ZLPqvPfrQz\n"
+                                "LGwORThWghLpMfm8Ayg6pW8TiB3MQLGgd6uZ/7oMvJqtMhdmqUYCnTARDFIf9F1Y\n"
+                                "pbuNAXbO9Bg/8CxHd0DmPa2mj6T764Pm9MJxXOLHoC+aDWYlowxO/w9+4b+6WZlv\n"
+                                "op30ihVYvQ9jmrmd+QUfh98TfoPeeuELqRfSuBuRjQMyTtmTIa3eQQ9qWkBS65kC\n"
+                                "cJn8yWKp02rdXESeMlY6ZNrV+3qAQmqAGwIDAQABo1MwUTAdBgNVHQ4EFgQUqHyb\n"
+                                "LlNp6lF/3aKibB8PUaXoP6EwHwYDVR0jBBgwFoAUqHybLlNp6lF/3aKibB8PUaXo\n"
+                                "P6EwDwYDVR0TAQH/BAUwAwEB/zANBgkqhkiG9w0BAQsFAAOCAQEApi67uEGRUrzV\n"
+                                "P07ZrRqYoo9gao2juZ/rEg9ObzG4Q8cmVT0fqZYzYRUGjYK4FRxDK1Pge7JzVtnt\n"
+                                "lms7zRlF9jY4xbnXKo3//rLJD870+/grT1pogdDHB3v5TZ+Zhs51ZQhiibRIWMsf\n"
+                                "C7dRDrH6qKE3XtmL/KK9e6Zo2YKdZYw/uZb2M2fz88Dis9Q84vlg6+cRzUJ7dRxZ\n"
+                                "qrRv1XdF08FTutOTEYe87qB7p90qrTN1OQxXjCuJcnuPuuiUZ0EB5rXF0JuhCYiN\n"
+                                "uGPxl6HqEdTEajO7pnBRPvxmt51Mq4FJ2guI1YhyY22x7v9GiaqtPROMqT6Hlg6e\n"
+                                "KbmF77wYBQ==\n"
+                                "-----END CERTIFICATE-----\n";
 
 } // namespace
 
@@ -432,7 +431,7 @@ void TestFrmBancoDados::costWindowWarnsWithTheServersReasons_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
     QTest::newRow("row held by another computer") << QStringLiteral("held")
-                                                   << QStringLiteral("o registro está em uso em outro computador");
+                                                  << QStringLiteral("o registro está em uso em outro computador");
     // Heard at once through the notices' socket: connected again by itself.
     QTest::newRow("connection ended by the server") << QStringLiteral("terminated") << QString();
     QTest::newRow("server gone") << QStringLiteral("gone") << QStringLiteral("servidor indisponível");

@@ -252,8 +252,7 @@ void TestFrmConsultaCalc::modelStaysConsistentThroughEveryChange()
         for (int row = 0; row < rs.recordCount(); ++row) {
             for (int column : {kFornecedor, kCotacaoOuro}) {
                 const QString shown = model.index(row, column).data().toString();
-                if (shown != RecordGridModel::displayText(rs.recordAt(row), RecordGridModel::fieldAt(column),
-                                                          FormatSettings::global()))
+                if (shown != RecordGridModel::displayText(rs.recordAt(row), RecordGridModel::fieldAt(column), FormatSettings::global()))
                     return false;
             }
         }
@@ -271,13 +270,13 @@ void TestFrmConsultaCalc::modelStaysConsistentThroughEveryChange()
     QVERIFY(same());
     rs.insert();
     rs.setString(Field::Fornecedor, QStringLiteral("Zz"));
-    rs.post();   // moves down to its place
+    rs.post(); // moves down to its place
     QVERIFY(same());
     rs.moveTo(store.rowOf(QStringLiteral("Novo")));
     rs.edit();
     rs.setString(Field::Fornecedor, QStringLiteral("Aaa"));
     rs.setFloat(Field::CotacaoOuro, 1.5);
-    rs.moveTo(0);   // saved on the move, moving up to its place
+    rs.moveTo(0); // saved on the move, moving up to its place
     QVERIFY(same());
     rs.deleteRecord();
     QVERIFY(same());

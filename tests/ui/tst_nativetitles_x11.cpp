@@ -22,8 +22,7 @@ namespace {
 QString nativeTitle(const QWidget *window)
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
-                                          QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")});
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")});
     if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0)
         return QStringLiteral("<xprop failed>");
     // _NET_WM_NAME = "Consulta"
@@ -94,8 +93,7 @@ private slots:
         });
         calc->findChild<QAction *>(QStringLiteral("actPrintAll"))->trigger();
 
-        QCOMPARE(seen, QStringList({QStringLiteral("Consulta"), QStringLiteral("Visualizar impressão"),
-                                    QStringLiteral("Imprimir")}));
+        QCOMPARE(seen, QStringList({QStringLiteral("Consulta"), QStringLiteral("Visualizar impressão"), QStringLiteral("Imprimir")}));
     }
 };
 

@@ -11,8 +11,8 @@
 #include "tests/support/CutProxy.h"
 #include "tests/support/DataLocation.h"
 #include "tests/support/StoreFixture.h"
-#include "widgets/MessageBox.h"
 #include "ui/ufrmCalc.h"
+#include "widgets/MessageBox.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -43,7 +43,7 @@ private slots:
     void pendingChangesAreSentOnQuit_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("over");   // whether the fault is over when the system ends the program
+        QTest::addColumn<bool>("over"); // whether the fault is over when the system ends the program
         QTest::newRow("row held, then released") << QStringLiteral("held") << true;
         QTest::newRow("server away, then back") << QStringLiteral("away") << true;
         QTest::newRow("server still away") << QStringLiteral("away") << false;

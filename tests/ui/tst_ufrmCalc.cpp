@@ -63,9 +63,7 @@ private slots:
         const struct {
             const char *column;
             double value;
-        } expected[] = {{"PesoPeca", 2},    {"PrecoPeca", 10},  {"CotacaoOuro", 100}, {"MargemLucro", 2},
-                        {"CustoOuro", 170}, {"VendaOuro", 340}, {"CustoPrata", 11.8}, {"VendaPrata", 23.6},
-                        {"CustoRodio", 10.5}, {"VendaRodio", 21}};
+        } expected[] = {{"PesoPeca", 2}, {"PrecoPeca", 10}, {"CotacaoOuro", 100}, {"MargemLucro", 2}, {"CustoOuro", 170}, {"VendaOuro", 340}, {"CustoPrata", 11.8}, {"VendaPrata", 23.6}, {"CustoRodio", 10.5}, {"VendaRodio", 21}};
         for (const auto &e : expected) {
             const double stored = fx->scalar(row.arg(QLatin1String(e.column))).toDouble();
             QVERIFY2(near(stored, e.value), e.column);
@@ -85,31 +83,40 @@ private slots:
 
         QTestEventList keys;
         keys.addKeyClicks(QStringLiteral("3,25"));
-        QTest::newRow("3,25 then Tab stores 3.25") << QVariant(2.0) << keys << "3,25" << QVariant(3.25) << "3,25" << "";
+        QTest::newRow("3,25 then Tab stores 3.25") << QVariant(2.0) << keys << "3,25" << QVariant(3.25) << "3,25"
+                                                   << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("12,345"));
-        QTest::newRow("a third decimal is refused") << QVariant() << keys << "12,34" << QVariant(12.34) << "12,34" << "";
+        QTest::newRow("a third decimal is refused") << QVariant() << keys << "12,34" << QVariant(12.34) << "12,34"
+                                                    << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("1.5"));
-        QTest::newRow("'.' types ','") << QVariant() << keys << "1,5" << QVariant(1.5) << "1,50" << "";
+        QTest::newRow("'.' types ','") << QVariant() << keys << "1,5" << QVariant(1.5) << "1,50"
+                                       << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("7a b$8"));
-        QTest::newRow("letters, blanks and signs are refused") << QVariant() << keys << "78" << QVariant(78.0) << "78,00" << "";
+        QTest::newRow("letters, blanks and signs are refused") << QVariant() << keys << "78" << QVariant(78.0) << "78,00"
+                                                               << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("1e5"));
-        QTest::newRow("an 'e' that makes no number is refused") << QVariant() << keys << "15" << QVariant(15.0) << "15,00" << "";
+        QTest::newRow("an 'e' that makes no number is refused") << QVariant() << keys << "15" << QVariant(15.0) << "15,00"
+                                                                << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("1.000,5"));
-        QTest::newRow("no grouping can be typed") << QVariant() << keys << "1,00" << QVariant(1.0) << "1,00" << "";
+        QTest::newRow("no grouping can be typed") << QVariant() << keys << "1,00" << QVariant(1.0) << "1,00"
+                                                  << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("-3"));
-        QTest::newRow("'-' over the selected text") << QVariant(12.0) << keys << "-3" << QVariant(-3.0) << "-3,00" << "";
+        QTest::newRow("'-' over the selected text") << QVariant(12.0) << keys << "-3" << QVariant(-3.0) << "-3,00"
+                                                    << "";
         keys.clear();
         keys.addKeyClicks(QStringLiteral("--4"));
-        QTest::newRow("a second '-' is refused") << QVariant() << keys << "-4" << QVariant(-4.0) << "-4,00" << "";
+        QTest::newRow("a second '-' is refused") << QVariant() << keys << "-4" << QVariant(-4.0) << "-4,00"
+                                                 << "";
         keys.clear();
         keys.addKeyClick(Qt::Key_Delete);
-        QTest::newRow("an empty text clears the field") << QVariant(2.0) << keys << "" << QVariant() << "" << "";
+        QTest::newRow("an empty text clears the field") << QVariant(2.0) << keys << "" << QVariant() << ""
+                                                        << "";
         keys.clear();
         keys.addKeyClick(Qt::Key_End);
         keys.addKeyClick(Qt::Key_Backspace);
@@ -118,7 +125,8 @@ private slots:
         keys.addKeyClick(Qt::Key_End);
         keys.addKeyClicks(QStringLiteral("e3"));
         keys.addKeyClick(Qt::Key_Backspace);
-        QTest::newRow("a number ending in 'e' is refused on Tab") << QVariant(2.0) << keys << "2" << QVariant(2.0) << "2,00" << "";
+        QTest::newRow("a number ending in 'e' is refused on Tab") << QVariant(2.0) << keys << "2" << QVariant(2.0) << "2,00"
+                                                                  << "";
     }
 
     void numericInput()
@@ -240,11 +248,15 @@ private slots:
         QTest::addColumn<QDate>("passed");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("digits take the separators along") << "05032013" << "05/03/2013" << QDate(2013, 3, 5) << "";
-        QTest::newRow("a typed separator is kept") << "5/3/2013" << "5/3/2013" << QDate(2013, 3, 5) << "";
-        QTest::newRow("letters and extra digits are refused") << "1a2034x56789" << "12/03/4567" << QDate(4567, 3, 12) << "";
-        QTest::newRow("a date that does not exist") << "31022013" << "31/02/2013" << QDate(2013, 2, 1)
-                                                      << QStringLiteral("Data Inválida.");
+        QTest::newRow("digits take the separators along") << "05032013"
+                                                          << "05/03/2013" << QDate(2013, 3, 5) << "";
+        QTest::newRow("a typed separator is kept") << "5/3/2013"
+                                                   << "5/3/2013" << QDate(2013, 3, 5) << "";
+        QTest::newRow("letters and extra digits are refused") << "1a2034x56789"
+                                                              << "12/03/4567" << QDate(4567, 3, 12) << "";
+        QTest::newRow("a date that does not exist") << "31022013"
+                                                    << "31/02/2013" << QDate(2013, 2, 1)
+                                                    << QStringLiteral("Data Inválida.");
     }
 
     void dateInput()
@@ -285,7 +297,7 @@ private slots:
         QVERIFY(!popup->isVisible());
         QCOMPARE(date->text(), QString());
         QCOMPARE(rs()->state(), DataSetState::Edit);
-        QCOMPARE(rs()->asDate(), QDate(2013, 2, 1));   // not passed yet
+        QCOMPARE(rs()->asDate(), QDate(2013, 2, 1)); // not passed yet
         typeKey(Qt::Key_S, Qt::ControlModifier);
         QVERIFY(fx->scalar(QStringLiteral("SELECT DataCad FROM calc")).isNull());
 

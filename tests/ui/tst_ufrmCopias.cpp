@@ -147,7 +147,7 @@ private slots:
             SlowChecks()
             {
                 FaultVfs::setAsDefault(true);
-                FaultVfs::slowReadOnlyReads(20000);   // only the check opens read-only
+                FaultVfs::slowReadOnlyReads(20000); // only the check opens read-only
             }
             ~SlowChecks()
             {
@@ -194,7 +194,7 @@ private slots:
             QTest::qWait(50);
             QVERIFY(!win->dataSet()->active());
         }
-        QCOMPARE(fx.messages.size(), 1);   // the start-up's own failure, nothing about copies
+        QCOMPARE(fx.messages.size(), 1); // the start-up's own failure, nothing about copies
         QVERIFY(!QFileInfo::exists(copies(fx)));
     }
 
@@ -309,7 +309,7 @@ private slots:
         fx.seed();
         addRecords(fx, 1234);
         copyAs(fx, QDate(2026, 3, 2));
-        fx.exec(QStringLiteral("DELETE FROM calc WHERE Id > 10"));   // the wrong delete
+        fx.exec(QStringLiteral("DELETE FROM calc WHERE Id > 10")); // the wrong delete
         fx.closeOther();
 
         TfrmCopias dialog(dataFolder());

@@ -16,14 +16,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
-#include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -32,8 +32,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -86,12 +86,18 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ends in '!'") << "Erro ao carregar base de dados!" << "Erro ao carregar base de dados!";
-        QTest::newRow("ends in a letter") << "Dataset not in edit or insert mode" << "Dataset not in edit or insert mode.";
-        QTest::newRow("ends in '.'") << "Falhou." << "Falhou.";
-        QTest::newRow("ends in ')'") << "Falhou (5)" << "Falhou (5)";
-        QTest::newRow("ends in a digit") << "Erro 5" << "Erro 5.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ends in '!'") << "Erro ao carregar base de dados!"
+                                     << "Erro ao carregar base de dados!";
+        QTest::newRow("ends in a letter") << "Dataset not in edit or insert mode"
+                                          << "Dataset not in edit or insert mode.";
+        QTest::newRow("ends in '.'") << "Falhou."
+                                     << "Falhou.";
+        QTest::newRow("ends in ')'") << "Falhou (5)"
+                                     << "Falhou (5)";
+        QTest::newRow("ends in a digit") << "Erro 5"
+                                         << "Erro 5.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void failureText()
@@ -157,9 +163,7 @@ private slots:
         const struct {
             const char *name;
             QRect at;
-        } expected[] = {{"Image1", QRect(447 + dx, 16, 220, 170)},  {"Label1", QRect(440 + dx, 192, 234, 72)},
-                        {"Image3", QRect(16, 308 + dy, 220, 162)},  {"Label2", QRect(31, 476 + dy, 191, 72)},
-                        {"Image2", QRect(447 + dx, 300 + dy, 220, 170)}, {"Label3", QRect(419 + dx, 476 + dy, 277, 60)}};
+        } expected[] = {{"Image1", QRect(447 + dx, 16, 220, 170)}, {"Label1", QRect(440 + dx, 192, 234, 72)}, {"Image3", QRect(16, 308 + dy, 220, 162)}, {"Label2", QRect(31, 476 + dy, 191, 72)}, {"Image2", QRect(447 + dx, 300 + dy, 220, 170)}, {"Label3", QRect(419 + dx, 476 + dy, 277, 60)}};
         for (const auto &e : expected) {
             auto *w = window.findChild<QWidget *>(QLatin1String(e.name));
             QVERIFY2(w, e.name);
@@ -178,8 +182,7 @@ private slots:
         for (const QString &name : pictures) {
             const QImage image(QStringLiteral(":/icons/") + name);
             QVERIFY2(!image.isNull(), qPrintable(name));
-            QVERIFY2(name.contains(QLatin1String("@2x")) || pictures.contains(QString(name).replace(
-                         QLatin1String(".png"), QLatin1String("@2x.png"))), qPrintable(name));
+            QVERIFY2(name.contains(QLatin1String("@2x")) || pictures.contains(QString(name).replace(QLatin1String(".png"), QLatin1String("@2x.png"))), qPrintable(name));
         }
         QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
         TfrmPrincipal window;
@@ -438,7 +441,7 @@ private slots:
         QCOMPARE(copias->pos(), QPoint(53, 180));
         QCOMPARE(copias->height(), calculo->height());
         QVERIFY(copias->width() >= calculo->width());
-        QVERIFY(copias->width() >= copias->sizeHint().width());   // the whole caption shows
+        QVERIFY(copias->width() >= copias->sizeHint().width()); // the whole caption shows
         QCOMPARE(copias->font(), calculo->font());
         QCOMPARE(copias->iconSize(), calculo->iconSize());
         QVERIFY(!copias->icon().isNull());
