@@ -32,7 +32,7 @@ struct PlacedItem final {
 struct PageModel final {
     int number = 0; // 1-based
     QSize paper;    // thousandths of a mm
-    QList<FontSpec> fonts;
+    QList<FontFace> fonts;
     QList<PlacedItem> items;
     int firstRecord = -1; // index in the record set's order, -1 for none
     int recordCount = 0;

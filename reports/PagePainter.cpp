@@ -49,7 +49,7 @@ QString oneLine(const QString &text)
 // fractional sizes that QFont would round to whole pixels.
 class FaceCache final {
 public:
-    FaceCache(const FontSpec &wanted, double pixelSize)
+    FaceCache(const FontFace &wanted, double pixelSize)
         : m_wanted(wanted)
         , m_pixelSize(pixelSize)
     {
@@ -64,7 +64,7 @@ public:
         m_glyph.fill(Unknown);
     }
 
-    bool matches(const FontSpec &wanted, double pixelSize) const
+    bool matches(const FontFace &wanted, double pixelSize) const
     {
         return m_wanted == wanted && m_pixelSize == pixelSize;
     }
@@ -116,7 +116,7 @@ private:
         m_advance[c] = advance.x();
     }
 
-    FontSpec m_wanted;
+    FontFace m_wanted;
     double m_pixelSize;
     QRawFont m_raw;
     std::array<quint32, TableSize> m_glyph;
@@ -125,7 +125,7 @@ private:
 
 // Faces are kept across pages: printing paints thousands of pages in the
 // same few fonts. Painting happens in the user-interface thread only.
-FaceCache &face(const FontSpec &wanted, double pixelSize)
+FaceCache &face(const FontFace &wanted, double pixelSize)
 {
     static std::vector<std::unique_ptr<FaceCache>> faces;
     for (size_t i = 0; i < faces.size(); ++i) {
@@ -158,7 +158,7 @@ QString PagePainter::family(const QString &face)
     return face;
 }
 
-QFont PagePainter::font(const FontSpec &wanted, double pixelsPerMm, const QPaintDevice *device)
+QFont PagePainter::font(const FontFace &wanted, double pixelsPerMm, const QPaintDevice *device)
 {
     QFont f(family(wanted.face));
     f.setStyleHint(QFont::SansSerif);
@@ -184,7 +184,7 @@ void PagePainter::paint(QPainter &painter, const PageModel &page, QPointF origin
 
     std::vector<DeviceFont> fonts;
     fonts.reserve(size_t(page.fonts.size()));
-    for (const FontSpec &wanted : page.fonts) {
+    for (const FontFace &wanted : page.fonts) {
         const QFont f = font(wanted, pixelsPerMm, painter.device());
         fonts.push_back({&face(wanted, wanted.pointSize * MmPerPoint * pixelsPerMm), f,
                          QFontMetricsF(f, painter.device())});

@@ -33,7 +33,7 @@ public:
     // (Windows), else its metric-compatible twin Liberation Sans.
     static QString family(const QString &face);
     // The font at its stated point size, scaled to `pixelsPerMm` on `device`.
-    static QFont font(const FontSpec &wanted, double pixelsPerMm, const QPaintDevice *device);
+    static QFont font(const FontFace &wanted, double pixelsPerMm, const QPaintDevice *device);
 
     static double pixelsPerMm(double dpi) { return dpi / 25.4; }
 };

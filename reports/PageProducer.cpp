@@ -82,7 +82,7 @@ void PageProducer::prepareBand(Band &out, ReportBand::Kind kind)
     }
 }
 
-quint8 PageProducer::fontIndex(const FontSpec &font)
+quint8 PageProducer::fontIndex(const FontFace &font)
 {
     const qsizetype i = m_fonts.indexOf(font);
     if (i >= 0)

@@ -81,7 +81,7 @@ private:
     };
 
     void prepareBand(Band &out, ReportBand::Kind kind);
-    quint8 fontIndex(const FontSpec &font);
+    quint8 fontIndex(const FontFace &font);
     bool rowFits(int top, int rowsOnPage) const;
     void placeBand(PageModel &page, const Band &band, int top, const CostRecord *record) const;
     // figures: whether a number's text could hold the needle at all; when
@@ -95,7 +95,7 @@ private:
     ReportPipeline &m_pipeline;
     RecordAdjustment m_adjust;
     FormatSettings m_fs;
-    QList<FontSpec> m_fonts;
+    QList<FontFace> m_fonts;
     Band m_header;
     Band m_detail;
     int m_rowsPerPage = 1;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportDefinition.h"
 
-ReportElement ReportElement::staticText(const QString &caption, QRect box, const FontSpec &font,
+ReportElement ReportElement::staticText(const QString &caption, QRect box, const FontFace &font,
                                         TextAlign align, int borders)
 {
     ReportElement e;
@@ -15,7 +15,7 @@ ReportElement ReportElement::staticText(const QString &caption, QRect box, const
 }
 
 ReportElement ReportElement::dataText(const QString &fieldName, const QString &pattern, QRect box,
-                                      const FontSpec &font, TextAlign align)
+                                      const FontFace &font, TextAlign align)
 {
     ReportElement e;
     e.kind = Kind::DataText;

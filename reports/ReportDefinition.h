@@ -33,16 +33,16 @@ struct PageSetup final {
     Micrometres printableHeight() const { return paperHeight - marginTop - marginBottom; }
 };
 
-struct FontSpec final {
+struct FontFace final {
     QString face = QStringLiteral("ARIAL");
     double pointSize = 8;
     bool bold = false;
 
-    bool operator==(const FontSpec &o) const
+    bool operator==(const FontFace &o) const
     {
         return face == o.face && pointSize == o.pointSize && bold == o.bold;
     }
-    bool operator!=(const FontSpec &o) const { return !(*this == o); }
+    bool operator!=(const FontFace &o) const { return !(*this == o); }
 };
 
 enum class TextAlign { Left,
@@ -67,15 +67,15 @@ struct ReportElement final {
     QString fieldName; // data text
     QString pattern;   // data text: display pattern, empty for none
     QRect box;         // from the top-left corner of the band
-    FontSpec font;
+    FontFace font;
     TextAlign alignment = TextAlign::Left;
     int borders = NoBorder; // BorderSide flags
     double weightPt = 0;    // rule: line weight in points
 
-    static ReportElement staticText(const QString &caption, QRect box, const FontSpec &font,
+    static ReportElement staticText(const QString &caption, QRect box, const FontFace &font,
                                     TextAlign align = TextAlign::Left, int borders = NoBorder);
     static ReportElement dataText(const QString &fieldName, const QString &pattern, QRect box,
-                                  const FontSpec &font, TextAlign align = TextAlign::Left);
+                                  const FontFace &font, TextAlign align = TextAlign::Left);
     static ReportElement rule(QRect box, double weightPt);
 };
 

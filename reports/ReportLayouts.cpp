@@ -25,7 +25,7 @@ PageSetup a4(ReportOrientation orientation)
     return p;
 }
 
-ReportElement caption(const char *text, int left, int top, int width, int height, const FontSpec &font,
+ReportElement caption(const char *text, int left, int top, int width, int height, const FontFace &font,
                       TextAlign align = L, int borders = NoBorder)
 {
     return ReportElement::staticText(QString::fromUtf8(text), box(left, top, width, height), font, align,
@@ -33,7 +33,7 @@ ReportElement caption(const char *text, int left, int top, int width, int height
 }
 
 ReportElement value(const char *field, const QString &pattern, int left, int top, int width, int height,
-                    const FontSpec &font, TextAlign align = L)
+                    const FontFace &font, TextAlign align = L)
 {
     return ReportElement::dataText(QString::fromLatin1(field), pattern, box(left, top, width, height), font,
                                    align);
@@ -49,7 +49,7 @@ ReportDefinition makePpReport1()
     def.fileName = QStringLiteral("listagem-de-custos");
     def.page = a4(ReportOrientation::Landscape);
 
-    const FontSpec f8{QStringLiteral("ARIAL"), 8, false};
+    const FontFace f8{QStringLiteral("ARIAL"), 8, false};
 
     ReportBand header;
     header.kind = Kind::PageHeader;
@@ -124,8 +124,8 @@ ReportDefinition makePpReport3()
     def.todaysQuotes = true;
     def.page = a4(ReportOrientation::Portrait);
 
-    const FontSpec f10b{QStringLiteral("ARIAL"), 10, true};
-    const FontSpec f10{QStringLiteral("ARIAL"), 10, false};
+    const FontFace f10b{QStringLiteral("ARIAL"), 10, true};
+    const FontFace f10{QStringLiteral("ARIAL"), 10, false};
 
     ReportBand header;
     header.kind = Kind::PageHeader;

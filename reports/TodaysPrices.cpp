@@ -25,7 +25,7 @@ constexpr double MicrometresPerPoint = 25400.0 / 72.0;
 
 // The width of a text in a face at a point size on paper, from the face's
 // design advances as the page painter lays it out.
-double textWidth(const QString &text, const FontSpec &face)
+double textWidth(const QString &text, const FontFace &face)
 {
     constexpr int EmPixels = 1000;
     QFont font(PagePainter::family(face.face));
@@ -87,7 +87,7 @@ ReportDefinition withQuotesLine(const ReportDefinition &listing, const QString &
         // The line is never cut at the page's edge: one too long for the
         // row (large quotes, a long date) is set smaller until it fits.
         const Micrometres width = def.page.printableWidth() - 2 * LineIndent;
-        FontSpec font{QStringLiteral("ARIAL"), LinePointSize, false};
+        FontFace font{QStringLiteral("ARIAL"), LinePointSize, false};
         const double natural = textWidth(line, font);
         if (natural > width)
             font.pointSize = std::floor(LinePointSize * width / natural * 10) / 10;

@@ -87,7 +87,7 @@ void TestReportPages::headerMatchesTable()
     QCOMPARE(item.box, box.translated(Margin, Margin));
     QCOMPARE(int(item.alignment), align);
     QCOMPARE(int(item.borders), borders);
-    const FontSpec &font = page->fonts.at(item.font);
+    const FontFace &font = page->fonts.at(item.font);
     QCOMPARE(font.face, QStringLiteral("ARIAL"));
     QCOMPARE(font.pointSize, report == QLatin1String("ppReport1") ? 8.0 : 10.0);
     QCOMPARE(font.bold, report == QLatin1String("ppReport3"));
@@ -177,7 +177,7 @@ void TestReportPages::detailMatchesTable()
     QCOMPARE(cells.at(1)->box, QRect(Margin + left, firstRowTop + RowHeight + 794, width, height));
     QCOMPARE(int(cells.at(0)->alignment), align);
     QCOMPARE(cells.at(0)->text, text);
-    const FontSpec &font = page->fonts.at(cells.at(0)->font);
+    const FontFace &font = page->fonts.at(cells.at(0)->font);
     QCOMPARE(font.pointSize, report == QLatin1String("ppReport1") ? 8.0 : 10.0);
     QVERIFY(!font.bold);
 }

@@ -100,7 +100,7 @@ void TestReportRender::arialIsServedByLiberationSans()
     QImage device(10, 10, QImage::Format_RGB32);
     device.setDotsPerMeterX(3780);
     device.setDotsPerMeterY(3780);
-    const QFont font = PagePainter::font(FontSpec{QStringLiteral("ARIAL"), 8, false}, PagePainter::pixelsPerMm(96),
+    const QFont font = PagePainter::font(FontFace{QStringLiteral("ARIAL"), 8, false}, PagePainter::pixelsPerMm(96),
                                          &device);
     QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
     // 8 pt at 96 dpi.

@@ -228,7 +228,7 @@ void TestTodaysPrices::quotesLineStaysWhole()
     const QList<const PlacedItem *> items = captionItems(*page, line);
     QCOMPARE(items.size(), 1);
     const PlacedItem &item = *items.first();
-    const FontSpec &face = page->fonts.at(item.font);
+    const FontFace &face = page->fonts.at(item.font);
 
     // The text's width on paper, from the face's own advances at a large size.
     QFont font(PagePainter::family(face.face));
