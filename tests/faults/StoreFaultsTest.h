@@ -64,6 +64,27 @@ inline WriteFailure::Change failureChange(Change c)
     return WriteFailure::Change::Update;
 }
 
+// One change of each kind through the record set as the window makes it:
+// a new "Gama", a new weight for "Alfa", "Alfa" deleted. False when "Alfa"
+// is not there to change.
+inline bool makeChange(StoreUnderTest &s, Change change)
+{
+    if (change == Change::Insert) {
+        s.add(QStringLiteral("Gama"), 3);
+        return true;
+    }
+    if (!s.go(QStringLiteral("Alfa")))
+        return false;
+    if (change == Change::Update) {
+        s.rs->edit();
+        s.rs->setFloat(Field::PesoPeca, 10);
+        s.rs->post();
+    } else {
+        s.rs->deleteRecord();
+    }
+    return true;
+}
+
 // Tally for the closing summary.
 inline int g_faultCases = 0;
 

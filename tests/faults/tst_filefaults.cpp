@@ -218,21 +218,7 @@ void TestFileFaults::journalThatCannotBeCreatedIsAFolderNotWritable()
         FaultVfs::refuseNewJournal(true);
     }
 
-    switch (change) {
-    case Change::Insert:
-        s.add(QStringLiteral("Gama"), 3);
-        break;
-    case Change::Update:
-        QVERIFY(s.go(QStringLiteral("Alfa")));
-        s.rs->edit();
-        s.rs->setFloat(Field::PesoPeca, 10);
-        s.rs->post();
-        break;
-    case Change::Delete:
-        QVERIFY(s.go(QStringLiteral("Alfa")));
-        s.rs->deleteRecord();
-        break;
-    }
+    QVERIFY(makeChange(s, change));
     QCOMPARE(s.failures.size(), 1);
     QCOMPARE(s.failures.first().change, failureChange(change));
     QCOMPARE(s.failures.first().reason, WriteFailure::Reason::FolderNotWritable);

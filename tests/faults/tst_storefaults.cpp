@@ -104,21 +104,7 @@ void TestStoreFaults::failedWriteStaysPendingAndLandsOnce()
     }
 
     const int rowsBefore = s.rs->recordCount();
-    switch (change) {
-    case Change::Insert:
-        s.add(QStringLiteral("Gama"), 3);
-        break;
-    case Change::Update:
-        QVERIFY(s.go(QStringLiteral("Alfa")));
-        s.rs->edit();
-        s.rs->setFloat(Field::PesoPeca, 10);
-        s.rs->post();
-        break;
-    case Change::Delete:
-        QVERIFY(s.go(QStringLiteral("Alfa")));
-        s.rs->deleteRecord();
-        break;
-    }
+    QVERIFY(makeChange(s, change));
 
     // 1. Reported, with the right reason.
     QCOMPARE(s.failures.size(), 1);
