@@ -16,9 +16,34 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <functional>
 #include <utility>
 
 namespace {
+
+// Calls `answer` with a progress dialog as it is shown.
+class OnShow final : public QObject {
+public:
+    explicit OnShow(std::function<void(QProgressDialog *)> answer)
+        : m_answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~OnShow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(watched))
+                m_answer(dialog);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QProgressDialog *)> m_answer;
+};
 
 // The search as it was first written: every page produced, its items looked
 // at in order from just after the last hit, once round the pages and back.
@@ -189,8 +214,10 @@ void TestPreviewSearch::longSearchShowsProgress()
     QVERIFY(p.show());
     p.f.records.moveTo(6);
     p.child<QLineEdit>("edtFindText")->setText(QStringLiteral("zeta"));
+    // Answered the moment it shows, however fast the search runs: a timer
+    // could come too late on a fast machine, after the hit was found.
     bool shown = false;
-    whenShown<QProgressDialog>([&](QProgressDialog *dialog) {
+    OnShow answer([&](QProgressDialog *dialog) {
         shown = dialog->objectName() == QLatin1String("dlgFindProgress")
             && dialog->labelText().contains(QStringLiteral("zeta"));
         if (cancel)
